@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace kelvara::cli {
+
+int encryptCommand(const std::optional<QString>& passwordFile);
+int decryptCommand(const std::optional<QString>& passwordFile);
+int checkCommand(const QString& folder);
+
+} // namespace kelvara::cli

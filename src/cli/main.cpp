@@ -1,0 +1,48 @@
+#include "cli_io.h"
+#include "commands.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+namespace {
+
+const char* const kUsage =
+    "Usage:\n"
+    "  kelvara-note encrypt [--password-file FILE]   plain text on stdin, note file content on stdout\n"
+    "  kelvara-note decrypt [--password-file FILE]   note file content on stdin, plain text on stdout\n"
+    "  kelvara-note check DIR                        whether every note file below DIR is well-formed\n"
+    "The password is the first line of FILE; without the option it is asked for on the terminal.";
+
+int usage() {
+    kelvara::cli::writeStderrLine(QString::fromLatin1(kUsage));
+    return 2;
+}
+
+// Parses "[--password-file FILE]" and nothing else.
+bool passwordOption(const QStringList& args, std::optional<QString>& file) {
+    if (args.isEmpty())
+        return true;
+    if (args.size() == 2 && args[0] == QStringLiteral("--password-file")) {
+        file = args[1];
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty())
+        return usage();
+    const QString command = args.takeFirst();
+    std::optional<QString> passwordFile;
+    if (command == QStringLiteral("encrypt") && passwordOption(args, passwordFile))
+        return kelvara::cli::encryptCommand(passwordFile);
+    if (command == QStringLiteral("decrypt") && passwordOption(args, passwordFile))
+        return kelvara::cli::decryptCommand(passwordFile);
+    if (command == QStringLiteral("check") && args.size() == 1)
+        return kelvara::cli::checkCommand(args[0]);
+    return usage();
+}

@@ -1,0 +1,31 @@
+#include "debug_log.h"
+
+#include <QDebug>
+
+#include <mutex>
+
+namespace kelvara {
+
+namespace {
+std::mutex sinkMutex;
+LogSink& sink() {
+    static LogSink s;
+    return s;
+}
+} // namespace
+
+void debugLog(const QString& line) {
+    std::lock_guard lock(sinkMutex);
+    if (sink()) {
+        sink()(line);
+        return;
+    }
+    qDebug().noquote() << line;
+}
+
+void setLogSink(LogSink s) {
+    std::lock_guard lock(sinkMutex);
+    sink() = std::move(s);
+}
+
+} // namespace kelvara

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace kelvara {
+
+// One plain line on the program's debug output: no level, no time stamp. Callers never pass a
+// password or any part of a note's document.
+void debugLog(const QString& line);
+
+// Replaces where the lines go (tests capture them); an empty function restores the default.
+// The sink may be called from worker threads.
+using LogSink = std::function<void(const QString&)>;
+void setLogSink(LogSink sink);
+
+} // namespace kelvara

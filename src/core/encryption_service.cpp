@@ -1,0 +1,179 @@
+#include "encryption_service.h"
+
+#include "errors.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
+#include <array>
+#include <memory>
+
+namespace kelvara {
+
+namespace {
+
+constexpr qsizetype kKeyChars = 32;
+constexpr int kBlock = 16;
+
+// Holds the derived key and wipes it when it goes out of scope.
+class Key {
+public:
+    explicit Key(const QString& password) {
+        QString padded = password;
+        if (padded.size() < kKeyChars)
+            padded.append(QString(kKeyChars - padded.size(), QLatin1Char(' ')));
+        bytes_ = padded.toUtf8();
+        // QString has no wiping API; at least the padded copy is overwritten.
+        padded.fill(QLatin1Char(' '));
+    }
+    ~Key() { OPENSSL_cleanse(bytes_.data(), static_cast<size_t>(bytes_.size())); }
+    Key(const Key&) = delete;
+    Key& operator=(const Key&) = delete;
+
+    const EVP_CIPHER* cipher() const {
+        switch (bytes_.size()) {
+        case 16:
+            return EVP_aes_128_ecb();
+        case 24:
+            return EVP_aes_192_ecb();
+        case 32:
+            return EVP_aes_256_ecb();
+        default:
+            return nullptr;
+        }
+    }
+    const unsigned char* data() const { return reinterpret_cast<const unsigned char*>(bytes_.constData()); }
+
+private:
+    QByteArray bytes_;
+};
+
+struct CtxFree {
+    void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
+};
+using Ctx = std::unique_ptr<EVP_CIPHER_CTX, CtxFree>;
+
+std::optional<QByteArray> runCipher(const Key& key, const QByteArray& in, bool encrypt) {
+    const EVP_CIPHER* cipher = key.cipher();
+    if (!cipher)
+        return std::nullopt;
+    Ctx ctx(EVP_CIPHER_CTX_new());
+    if (!ctx || EVP_CipherInit_ex(ctx.get(), cipher, nullptr, key.data(), nullptr, encrypt ? 1 : 0) != 1)
+        return std::nullopt;
+    QByteArray out(in.size() + kBlock, Qt::Uninitialized);
+    auto* outPtr = reinterpret_cast<unsigned char*>(out.data());
+    int written = 0;
+    int tail = 0;
+    if (EVP_CipherUpdate(ctx.get(), outPtr, &written,
+                         reinterpret_cast<const unsigned char*>(in.constData()),
+                         static_cast<int>(in.size())) != 1 ||
+        EVP_CipherFinal_ex(ctx.get(), outPtr + written, &tail) != 1) {
+        OPENSSL_cleanse(out.data(), static_cast<size_t>(out.size()));
+        return std::nullopt;
+    }
+    out.truncate(written + tail);
+    return out;
+}
+
+// Maps each byte to its 6-bit value in either alphabet, or -1.
+constexpr std::array<signed char, 256> decodeTable() {
+    std::array<signed char, 256> t{};
+    for (auto& v : t)
+        v = -1;
+    const char* std64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int i = 0; i < 64; ++i)
+        t[static_cast<unsigned char>(std64[i])] = static_cast<signed char>(i);
+    t[static_cast<unsigned char>('-')] = 62;
+    t[static_cast<unsigned char>('_')] = 63;
+    return t;
+}
+constexpr auto kDecode = decodeTable();
+
+} // namespace
+
+QByteArray EncryptionService::encodeBase64(const QByteArray& bytes) {
+    QByteArray out(4 * ((bytes.size() + 2) / 3) + 1, Qt::Uninitialized);
+    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                  reinterpret_cast<const unsigned char*>(bytes.constData()),
+                                  static_cast<int>(bytes.size()));
+    out.truncate(n);
+    return out;
+}
+
+std::optional<QByteArray> EncryptionService::decodeBase64(const QByteArray& text) {
+    const qsizetype n = text.size();
+    if (n % 4 != 0)
+        return std::nullopt;
+    qsizetype pad = 0;
+    if (n > 0 && text[n - 1] == '=')
+        pad = (n > 1 && text[n - 2] == '=') ? 2 : 1;
+    const qsizetype body = n - pad;
+
+    // EVP_DecodeBlock knows only the standard alphabet and forgives blanks, so the text is
+    // checked here and URL-safe characters are mapped over first.
+    QByteArray canonical;
+    const char* src = text.constData();
+    for (qsizetype i = 0; i < body; ++i) {
+        const char c = src[i];
+        if (kDecode[static_cast<unsigned char>(c)] < 0)
+            return std::nullopt;
+        if (c == '-' || c == '_') {
+            if (canonical.isEmpty())
+                canonical = text;
+            canonical[i] = c == '-' ? '+' : '/';
+        }
+    }
+    const QByteArray& in = canonical.isEmpty() ? text : canonical;
+    QByteArray out(n / 4 * 3, Qt::Uninitialized);
+    const int decoded = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                        reinterpret_cast<const unsigned char*>(in.constData()),
+                                        static_cast<int>(n));
+    if (decoded < 0)
+        return std::nullopt;
+    out.truncate(decoded - pad);
+    return out;
+}
+
+bool EncryptionService::isWellFormedCiphertext(const QByteArray& text) {
+    const auto bytes = decodeBase64(text);
+    return bytes && !bytes->isEmpty() && bytes->size() % kBlock == 0;
+}
+
+QByteArray EncryptionService::encryptBytes(const QByteArray& plain, const QString& password) {
+    const Key key(password);
+    if (!key.cipher())
+        throw InvalidArgument(QStringLiteral("Key length not 128/192/256 bits."));
+    const auto cipherText = runCipher(key, plain, true);
+    if (!cipherText)
+        throw Error(QStringLiteral("Encryption failed"));
+    return encodeBase64(*cipherText);
+}
+
+std::optional<QByteArray> EncryptionService::decryptBytes(const QByteArray& base64,
+                                                          const QString& password) {
+    const auto cipherText = decodeBase64(base64);
+    if (!cipherText || cipherText->isEmpty() || cipherText->size() % kBlock != 0)
+        return std::nullopt;
+    const Key key(password);
+    // OpenSSL's final step checks the PKCS#7 padding exactly: last byte n in 1..16 and the
+    // last n bytes all equal to n.
+    return runCipher(key, *cipherText, false);
+}
+
+QString EncryptionService::encryptText(const QString& plainText, const QString& password) {
+    return QString::fromLatin1(encryptBytes(plainText.toUtf8(), password));
+}
+
+std::optional<QString> EncryptionService::decryptText(const QString& encryptedText,
+                                                      const QString& password) {
+    // Anything outside Latin-1 cannot be Base64; toLatin1 would turn it into '?', which the
+    // strict decoder refuses.
+    auto plain = decryptBytes(encryptedText.toLatin1(), password);
+    if (!plain)
+        return std::nullopt;
+    QString text = QString::fromUtf8(*plain);
+    OPENSSL_cleanse(plain->data(), static_cast<size_t>(plain->size()));
+    return text;
+}
+
+} // namespace kelvara

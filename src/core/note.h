@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace kelvara {
+
+// One stored note as the store reads or writes it. `content` is the Base64 ciphertext when read
+// from disk and the plain document JSON when built by the save flow.
+struct Note {
+    std::optional<qint64> id;
+    QString title;
+    QString content;
+    QDateTime date;
+    QString filePath;
+};
+
+// One scanned folder: its notes and the sub-folders that hold a note somewhere below them.
+struct FolderNode {
+    QList<Note> notes;
+    QList<FolderNode> subFolders;
+
+    bool isEmpty() const { return notes.isEmpty() && subFolders.isEmpty(); }
+};
+
+// Splits a note file's base name into its id and title: "Report_2024" gives id 2024 and title
+// "Report"; a suffix whose digits do not fit in 64 bits throws FormatError.
+struct ParsedNoteName {
+    std::optional<qint64> id;
+    QString title;
+};
+ParsedNoteName parseNoteFileName(const QString& baseName);
+
+} // namespace kelvara

@@ -1,0 +1,257 @@
+#include "note_repository.h"
+
+#include "debug_log.h"
+#include "encryption_service.h"
+#include "errors.h"
+#include "file_io.h"
+#include "paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+namespace kelvara {
+
+namespace fs = std::filesystem;
+
+QString NoteRepository::_cachedDataPath;
+
+namespace {
+
+const QString kNoteExtension = QStringLiteral(".txt");
+
+QString toQString(const fs::path& p) { return QString::fromStdString(p.native()); }
+fs::path toPath(const QString& s) { return fs::path(s.toStdString()); }
+
+QString duplicateMessage(const QString& name) {
+    return QStringLiteral("A note with the title \"%1\" already exists in this folder").arg(name);
+}
+
+QString decodeUtf8Strictly(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        throw FormatError(QStringLiteral("Invalid UTF-8 byte sequence"));
+    return text;
+}
+
+Note readNoteFile(const fs::directory_entry& entry) {
+    const QString path = toQString(entry.path());
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw FileSystemError(QStringLiteral("Cannot stat file, path = '%1'").arg(path));
+    const QDateTime changed = info.metadataChangeTime();
+    const QString fileName = info.fileName();
+    const ParsedNoteName name = parseNoteFileName(fileName.left(fileName.size() - kNoteExtension.size()));
+    const QString content = decodeUtf8Strictly(readWholeFile(path));
+    return Note{name.id, name.title, content, changed, path};
+}
+
+// Walks one folder; `ancestors` holds the canonical paths of the folders being scanned above
+// it, so a link that leads back up the tree is not followed into a cycle.
+FolderNode scanFolder(const fs::path& folder, std::set<fs::path>& ancestors) {
+    std::vector<fs::directory_entry> entries;
+    try {
+        for (const auto& entry : fs::directory_iterator(folder))
+            entries.push_back(entry);
+    } catch (const fs::filesystem_error& e) {
+        throw FileSystemError(QStringLiteral("Directory listing failed, path = '%1' (%2)")
+                                  .arg(toQString(folder), QString::fromLocal8Bit(e.code().message().c_str())));
+    }
+
+    FolderNode node;
+    for (const auto& entry : entries) {
+        std::error_code ec;
+        const auto status = entry.status(ec); // follows links; a broken link is "not found"
+        if (ec && ec != std::errc::no_such_file_or_directory)
+            continue;
+        const QString path = toQString(entry.path());
+        if (fs::is_regular_file(status) && path.endsWith(kNoteExtension)) {
+            try {
+                node.notes.append(readNoteFile(entry));
+                debugLog(QStringLiteral("Read note: ") + path);
+            } catch (const std::exception& e) {
+                debugLog(QStringLiteral("Error parsing note file ") + path + QStringLiteral(": ") + errorText(e));
+            }
+        } else if (fs::is_directory(status)) {
+            const fs::path canonical = fs::weakly_canonical(entry.path(), ec);
+            if (!ec && ancestors.count(canonical)) {
+                debugLog(QStringLiteral("Skipping folder link that leads back up the tree: ") + path);
+                continue;
+            }
+            if (!ec)
+                ancestors.insert(canonical);
+            FolderNode sub = scanFolder(entry.path(), ancestors);
+            if (!ec)
+                ancestors.erase(canonical);
+            if (!sub.isEmpty())
+                node.subFolders.append(std::move(sub));
+        }
+    }
+    std::stable_sort(node.notes.begin(), node.notes.end(), [](const Note& a, const Note& b) {
+        return a.id.value_or(0) < b.id.value_or(0);
+    });
+    return node;
+}
+
+} // namespace
+
+QString NoteRepository::getDataPath() {
+    if (!_cachedDataPath.isEmpty())
+        return _cachedDataPath;
+    const JsonObject config = _loadConfig();
+    const auto& value = config.at(config::kDataPathKey);
+    if (!value.is_string())
+        throw TypeError(QStringLiteral("type '%1' is not a subtype of type 'String'")
+                            .arg(QString::fromUtf8(value.type_name())));
+    const QString path = QString::fromStdString(value.get<std::string>());
+    _cachedDataPath = path;
+    debugLog(QStringLiteral("Attempting to create directory: ") + path);
+    try {
+        ensureFolder(path);
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("Error creating directory ") + path + QStringLiteral(": ") + errorText(e));
+        throw;
+    }
+    debugLog(QStringLiteral("Directory created successfully: ") + path);
+    return path;
+}
+
+JsonObject NoteRepository::_loadConfig() {
+    try {
+        const QString filePath = configFilePath();
+        debugLog(QStringLiteral("Checking for config at: ") + filePath);
+        if (QFileInfo::exists(filePath)) {
+            debugLog(QStringLiteral("Reading config from: ") + filePath);
+            JsonObject config = config::decode(config::readFile(filePath));
+            if (config.is_object() && config.contains(config::kDataPathKey))
+                return config;
+            throw AppException(QStringLiteral("Invalid config.json format"));
+        }
+        const QString dataPath = joinPath(documentsDirectory(), QStringLiteral("kelvara"));
+        debugLog(QStringLiteral("Creating new config at: ") + filePath + QStringLiteral(" with dataPath: ") + dataPath);
+        config::writeDataPath(filePath, dataPath);
+        JsonObject config = JsonObject::object();
+        config[config::kDataPathKey] = dataPath.toStdString();
+        return config;
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("Error loading config: ") + errorText(e));
+        throw;
+    }
+}
+
+void NoteRepository::clearDataPath() {
+    try {
+        const QString filePath = configFilePath();
+        if (QFileInfo::exists(filePath)) {
+            QFile file(filePath);
+            if (!file.remove())
+                throw FileSystemError(QStringLiteral("Deletion failed, path = '%1' (%2)")
+                                          .arg(filePath, file.errorString()));
+            debugLog(QStringLiteral("Deleted config file at: ") + filePath);
+        }
+        _cachedDataPath.clear();
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("Error clearing data path: ") + errorText(e));
+        throw;
+    }
+}
+
+FolderNode NoteRepository::getNotes() {
+    QString path;
+    try {
+        path = getDataPath();
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("Error fetching notes: ") + errorText(e));
+        return {};
+    }
+    return scanStorage(path);
+}
+
+FolderNode NoteRepository::scanStorage(const QString& dataPath) {
+    if (!QFileInfo(dataPath).isDir()) {
+        debugLog(QStringLiteral("Kelvara directory does not exist: ") + dataPath);
+        return {};
+    }
+    debugLog(QStringLiteral("Reading notes from: ") + dataPath);
+    return _scanDirectory(dataPath);
+}
+
+FolderNode NoteRepository::_scanDirectory(const QString& folder) {
+    std::set<fs::path> ancestors;
+    std::error_code ec;
+    const fs::path canonical = fs::weakly_canonical(toPath(folder), ec);
+    if (!ec)
+        ancestors.insert(canonical);
+    return scanFolder(toPath(folder), ancestors);
+}
+
+bool NoteRepository::insertNote(const Note& note, const QString& password,
+                                const std::optional<QString>& targetFolder) {
+    try {
+        const QString root = getDataPath();
+        const QString folder = targetFolder.value_or(root);
+        const QString name = sanitizeFilename(note.title);
+        const QString path = joinPath(folder, name + kNoteExtension);
+        if (QFileInfo::exists(path))
+            throw AppException(duplicateMessage(name));
+        const QByteArray cipherText = EncryptionService::encryptBytes(note.content.toUtf8(), password);
+        if (!QFileInfo(folder).isDir()) {
+            ensureFolder(folder);
+            debugLog(QStringLiteral("Created directory: ") + folder);
+        }
+        debugLog(QStringLiteral("Writing note to: ") + path);
+        writeFileAtomically(path, cipherText);
+        debugLog(QStringLiteral("Note written successfully: ") + path);
+        return true;
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("Error inserting note: ") + errorText(e));
+        throw;
+    }
+}
+
+bool NoteRepository::updateNote(const Note& note, const QString& password) {
+    try {
+        const QString path = note.filePath;
+        if (path.isEmpty())
+            throw AppException(QStringLiteral("Invalid note: file path missing"));
+        const QString name = sanitizeFilename(note.title);
+        if (!QFileInfo::exists(path))
+            throw AppException(QStringLiteral("Note file does not exist: ") + path);
+        const QString newPath = joinPath(QFileInfo(path).path(), name + kNoteExtension);
+        const bool renaming = newPath != path;
+        if (renaming && QFileInfo::exists(newPath))
+            throw AppException(duplicateMessage(name));
+        const QByteArray cipherText = EncryptionService::encryptBytes(note.content.toUtf8(), password);
+        if (renaming) {
+            debugLog(QStringLiteral("Renaming note from ") + path + QStringLiteral(" to ") + newPath);
+            QFile file(path);
+            if (!file.rename(newPath))
+                throw FileSystemError(QStringLiteral("Cannot rename file to '%1', path = '%2' (%3)")
+                                          .arg(newPath, path, file.errorString()));
+            debugLog(QStringLiteral("Note renamed successfully to ") + newPath);
+        }
+        debugLog(QStringLiteral("Updating note at: ") + newPath);
+        writeFileAtomically(newPath, cipherText);
+        debugLog(QStringLiteral("Note updated successfully: ") + newPath);
+        return true;
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("Error updating note: ") + errorText(e));
+        throw;
+    }
+}
+
+QString NoteRepository::sanitizeFilename(const QString& title) {
+    QString name = title;
+    for (const QChar c : {u'\\', u'/', u':', u'*', u'?', u'"', u'<', u'>', u'|'})
+        name.replace(c, QLatin1Char('_'));
+    return name;
+}
+
+} // namespace kelvara

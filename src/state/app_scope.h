@@ -1,0 +1,39 @@
+#pragma once
+
+#include "note_view_model.h"
+#include "state_cells.h"
+
+#include "core/note_repository.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace kelvara {
+
+// The program-wide container of shared state. `main` creates one and keeps it until the end;
+// every holder is created on first use and lives as long as the container.
+class AppScope : public QObject {
+    Q_OBJECT
+public:
+    explicit AppScope(QObject* parent = nullptr);
+    ~AppScope() override;
+
+    // The scope `main` created, for screens built far from it. Null outside a running program.
+    static AppScope* current();
+
+    NoteRepository& noteRepositoryProvider();
+    NoteViewModel& noteViewModelProvider();
+    SelectedNoteCell& selectedNoteProvider();
+    SelectedPathCell& selectedPath();
+    FlagCell& hasAnyUnsavedChangesProvider();
+
+private:
+    std::unique_ptr<NoteRepository> repository_;
+    NoteViewModel* viewModel_ = nullptr;
+    SelectedNoteCell* selectedNote_ = nullptr;
+    SelectedPathCell* selectedPath_ = nullptr;
+    FlagCell* unsaved_ = nullptr;
+};
+
+} // namespace kelvara
