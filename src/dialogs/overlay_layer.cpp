@@ -1,0 +1,382 @@
+#include "dialogs/overlay_layer.h"
+
+#include <QChildEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+
+namespace kelvara {
+
+namespace {
+
+constexpr auto kLayerName = "kelvara-overlay-layer";
+// Room around a toast for its drop shadow, which the layer's mask must not clip.
+constexpr int kToastShadowMargin = 16;
+// Smallest space kept between a card and the window's edges.
+constexpr int kCardInsetX = 40;
+constexpr int kCardInsetY = 24;
+const QColor kBarrierColour(0, 0, 0, 0x8A);
+
+bool takesTabFocus(const QWidget* w) {
+    return (w->focusPolicy() & Qt::TabFocus) != 0 && w->isEnabled() && w->isVisible() &&
+           w->focusProxy() == nullptr;
+}
+
+} // namespace
+
+// Toasts' parent: its mask covers the toasts only, so clicks elsewhere reach what lies below.
+class ToastLayer : public QWidget {
+public:
+    ToastLayer(QWidget* parent, std::function<void()> changed)
+        : QWidget(parent), changed_(std::move(changed)) {
+        setObjectName(QStringLiteral("toastLayer"));
+        setFocusPolicy(Qt::NoFocus);
+        updateRegion();
+    }
+
+    QRegion toastRegion() const {
+        QRegion region;
+        for (QObject* child : children()) {
+            auto* w = qobject_cast<QWidget*>(child);
+            if (w != nullptr && !w->isHidden()) {
+                region += w->geometry().adjusted(-kToastShadowMargin, -kToastShadowMargin,
+                                                 kToastShadowMargin, kToastShadowMargin);
+            }
+        }
+        return region;
+    }
+
+    void updateRegion() {
+        const QRegion region = toastRegion();
+        if (region.isEmpty()) {
+            clearMask();
+            setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        } else {
+            setAttribute(Qt::WA_TransparentForMouseEvents, false);
+            setMask(region);
+        }
+        if (changed_) {
+            changed_();
+        }
+    }
+
+protected:
+    void childEvent(QChildEvent* event) override {
+        QWidget::childEvent(event);
+        if (event->added()) {
+            event->child()->installEventFilter(this);
+        }
+        if (event->added() || event->removed()) {
+            updateRegion();
+        }
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            updateRegion();
+            break;
+        default:
+            break;
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> changed_;
+};
+
+// One dialog: the translucent barrier over the whole window with the card centred on it.
+class DialogHost : public QWidget {
+public:
+    DialogHost(QWidget* parent, QWidget* card, DialogOptions options, std::function<void()> dismiss)
+        : QWidget(parent), card_(card), options_(std::move(options)), dismiss_(std::move(dismiss)) {
+        setObjectName(QStringLiteral("dialogBarrier"));
+        setFocusPolicy(Qt::NoFocus);
+        card_->setParent(this);
+        card_->installEventFilter(this);
+    }
+
+    QWidget* card() const { return card_; }
+    const DialogOptions& options() const { return options_; }
+
+    void placeCard() {
+        if (card_ == nullptr) {
+            return;
+        }
+        const QRect area = rect().adjusted(kCardInsetX, kCardInsetY, -kCardInsetX, -kCardInsetY);
+        QSize size = card_->sizeHint().expandedTo(card_->minimumSizeHint());
+        size = size.boundedTo(card_->maximumSize()).expandedTo(card_->minimumSize());
+        size.setWidth(std::min(size.width(), std::max(area.width(), 0)));
+        if (card_->hasHeightForWidth()) {
+            size.setHeight(card_->heightForWidth(size.width()));
+        }
+        size.setHeight(std::min(size.height(), std::max(area.height(), 0)));
+        QRect geometry(QPoint(0, 0), size);
+        geometry.moveCenter(rect().center());
+        card_->setGeometry(geometry);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), kBarrierColour);
+    }
+
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        placeCard();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == card_ && event->type() == QEvent::LayoutRequest) {
+            placeCard();
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+
+    void mousePressEvent(QMouseEvent* event) override {
+        // A press on the card's own background propagates here too: only the barrier counts.
+        pressedOnBarrier_ = !cardContains(event->position().toPoint());
+        event->accept();
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        event->accept();
+        const bool onBarrier = !cardContains(event->position().toPoint());
+        if (pressedOnBarrier_ && onBarrier && options_.barrierDismissible) {
+            dismiss_();
+        }
+        pressedOnBarrier_ = false;
+    }
+
+    void wheelEvent(QWheelEvent* event) override { event->accept(); }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        // Escape leaves the dialog the way an outside click would, and only where one would.
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            event->accept();
+            if (options_.barrierDismissible) {
+                dismiss_();
+            }
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
+    // Tab and Shift+Tab bubble up from the focused widget; keep them inside the card.
+    bool focusNextPrevChild(bool next) override {
+        if (card_ == nullptr) {
+            return false;
+        }
+        std::vector<QWidget*> chain;
+        for (QWidget* w = card_->nextInFocusChain(); w != nullptr && w != card_;
+             w = w->nextInFocusChain()) {
+            if (card_->isAncestorOf(w) && takesTabFocus(w)) {
+                chain.push_back(w);
+            }
+        }
+        if (chain.empty()) {
+            return true;
+        }
+        QWidget* current = window()->focusWidget();
+        auto it = std::find(chain.begin(), chain.end(), current);
+        std::ptrdiff_t index = it == chain.end() ? -1 : it - chain.begin();
+        const auto count = static_cast<std::ptrdiff_t>(chain.size());
+        if (index < 0) {
+            index = next ? 0 : count - 1;
+        } else {
+            index = (index + (next ? 1 : count - 1)) % count;
+        }
+        chain[static_cast<std::size_t>(index)]->setFocus(next ? Qt::TabFocusReason
+                                                              : Qt::BacktabFocusReason);
+        return true;
+    }
+
+private:
+    bool cardContains(QPoint pos) const {
+        return card_ != nullptr && card_->isVisible() && card_->geometry().contains(pos);
+    }
+
+    QPointer<QWidget> card_;
+    DialogOptions options_;
+    std::function<void()> dismiss_;
+    bool pressedOnBarrier_ = false;
+};
+
+OverlayLayer::OverlayLayer(QWidget* window) : QWidget(window) {
+    setObjectName(QLatin1String(kLayerName));
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(window->rect());
+    toasts_ = new ToastLayer(this, [this] { updateMouseTransparency(); });
+    toasts_->setGeometry(rect());
+    updateMouseTransparency();
+    window->installEventFilter(this);
+    raise();
+    show();
+}
+
+OverlayLayer::~OverlayLayer() {
+    // The cards die with this widget's children, after the entries are gone.
+    for (const Entry& e : entries_) {
+        disconnect(e.cardWatch);
+    }
+}
+
+OverlayLayer* OverlayLayer::install(QWidget* window) {
+    Q_ASSERT(window != nullptr);
+    QWidget* top = window->window();
+    if (OverlayLayer* existing = of(top)) {
+        return existing;
+    }
+    return new OverlayLayer(top);
+}
+
+OverlayLayer* OverlayLayer::of(QWidget* widget) {
+    if (widget == nullptr) {
+        return nullptr;
+    }
+    return widget->window()->findChild<OverlayLayer*>(QLatin1String(kLayerName),
+                                                      Qt::FindDirectChildrenOnly);
+}
+
+void OverlayLayer::showDialog(QWidget* card, DialogOptions options) {
+    Q_ASSERT(card != nullptr);
+    QPointer<QWidget> previousFocus = window()->focusWidget();
+    auto* host = new DialogHost(this, card, std::move(options), [this, card] {
+        auto entry = std::find_if(entries_.begin(), entries_.end(),
+                                  [card](const Entry& e) { return e.card == card; });
+        if (entry == entries_.end()) {
+            return;
+        }
+        auto onDismiss = entry->host->options().onBarrierDismiss;
+        closeDialog(card);
+        if (onDismiss) {
+            onDismiss();
+        }
+    });
+    host->setGeometry(rect());
+    auto watch = connect(card, &QObject::destroyed, host, [this, host] { forgetHost(host); });
+    entries_.push_back(Entry{host, card, previousFocus, watch});
+    host->show();
+    host->placeCard();
+    toasts_->raise();
+    updateMouseTransparency();
+
+    // A card names its first field through its focus proxy; otherwise the first Tab stop.
+    if (card->focusProxy() != nullptr) {
+        card->setFocus(Qt::PopupFocusReason);
+    } else {
+        for (QWidget* w = card->nextInFocusChain(); w != card && w != nullptr;
+             w = w->nextInFocusChain()) {
+            if (card->isAncestorOf(w) && takesTabFocus(w)) {
+                w->setFocus(Qt::PopupFocusReason);
+                break;
+            }
+        }
+    }
+}
+
+void OverlayLayer::closeDialog(QWidget* card) {
+    auto it = std::find_if(entries_.begin(), entries_.end(),
+                           [card](const Entry& e) { return e.card == card && card != nullptr; });
+    if (it == entries_.end()) {
+        return;
+    }
+    const bool wasTop = std::next(it) == entries_.end();
+    Entry closing = *it;
+    // A dialog opened over this one remembered a focus inside this card: hand it ours.
+    for (auto above = std::next(it); above != entries_.end(); ++above) {
+        if (above->previousFocus != nullptr && card->isAncestorOf(above->previousFocus)) {
+            above->previousFocus = closing.previousFocus;
+        }
+    }
+    entries_.erase(it);
+    disconnect(closing.cardWatch);
+    if (closing.host != nullptr) {
+        closing.host->hide();
+        closing.host->deleteLater();
+    }
+    updateMouseTransparency();
+    if (wasTop) {
+        QWidget* target = closing.previousFocus;
+        if (target != nullptr && target->isVisible() && target->isEnabled()) {
+            target->setFocus(Qt::OtherFocusReason);
+        } else if (QWidget* top = topDialog()) {
+            top->setFocus(Qt::OtherFocusReason);
+        }
+    }
+}
+
+void OverlayLayer::forgetHost(DialogHost* host) {
+    auto it = std::find_if(entries_.begin(), entries_.end(),
+                           [host](const Entry& e) { return e.host == host; });
+    if (it != entries_.end()) {
+        entries_.erase(it);
+        host->hide();
+        host->deleteLater();
+        updateMouseTransparency();
+    }
+}
+
+bool OverlayLayer::hasDialog() const {
+    return !entries_.empty();
+}
+
+QWidget* OverlayLayer::topDialog() const {
+    return entries_.empty() ? nullptr : entries_.back().card.data();
+}
+
+QWidget* OverlayLayer::toastLayer() {
+    return toasts_;
+}
+
+void OverlayLayer::updateMouseTransparency() {
+    if (toasts_ == nullptr) {
+        return;
+    }
+    if (!entries_.empty()) {
+        clearMask();
+        setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        return;
+    }
+    const QRegion region = toasts_->toastRegion();
+    if (region.isEmpty()) {
+        clearMask();
+        setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    } else {
+        setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        setMask(region);
+    }
+}
+
+bool OverlayLayer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget()) {
+        switch (event->type()) {
+        case QEvent::Resize:
+            setGeometry(parentWidget()->rect());
+            toasts_->setGeometry(rect());
+            for (const Entry& e : entries_) {
+                if (e.host != nullptr) {
+                    e.host->setGeometry(rect());
+                }
+            }
+            break;
+        case QEvent::ChildAdded:
+            // Whatever the window gains later must stay below the dialogs and toasts.
+            if (static_cast<QChildEvent*>(event)->child() != this) {
+                raise();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace kelvara
