@@ -1,8 +1,9 @@
-# kelvara_add_test(<name> SOURCES <files...> LIBS <targets...> [XVFB])
+# kelvara_add_test(<name> SOURCES <files...> LIBS <targets...> [XVFB] [UNPRIVILEGED])
 # Widget tests run on the offscreen platform; tests marked XVFB need a real X server with a
-# window manager and are started through scripts/with-openbox.sh.
+# window manager and are started through scripts/with-openbox.sh. UNPRIVILEGED tests drop root
+# so that file permissions apply to them.
 function(kelvara_add_test name)
-  cmake_parse_arguments(ARG "XVFB" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "XVFB;UNPRIVILEGED" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
@@ -10,6 +11,9 @@ function(kelvara_add_test name)
   if(ARG_XVFB)
     add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-openbox.sh $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+  elseif(ARG_UNPRIVILEGED)
+    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/unprivileged.sh $<TARGET_FILE:${name}>)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   else()
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -1,7 +1,6 @@
 #include "cli_io.h"
 
 #include <QFile>
-
 #include <cstdio>
 #include <fcntl.h>
 #include <termios.h>
@@ -70,7 +69,8 @@ std::optional<QString> readPassword(const std::optional<QString>& file) {
     if (file) {
         QFile f(*file);
         if (!f.open(QIODevice::ReadOnly)) {
-            writeStderrLine(QStringLiteral("Cannot read password file %1: %2").arg(*file, f.errorString()));
+            writeStderrLine(
+                QStringLiteral("Cannot read password file %1: %2").arg(*file, f.errorString()));
             return std::nullopt;
         }
         QByteArray bytes = f.readAll();
@@ -80,7 +80,8 @@ std::optional<QString> readPassword(const std::optional<QString>& file) {
     }
     auto password = promptOnTerminal();
     if (!password)
-        writeStderrLine(QStringLiteral("No password given: use --password-file FILE or run on a terminal"));
+        writeStderrLine(
+            QStringLiteral("No password given: use --password-file FILE or run on a terminal"));
     return password;
 }
 

@@ -1,14 +1,12 @@
 #include "commands.h"
 
 #include "cli_io.h"
-
 #include "core/encryption_service.h"
 #include "core/errors.h"
 
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-
 #include <algorithm>
 
 namespace kelvara::cli {
@@ -18,7 +16,8 @@ int encryptCommand(const std::optional<QString>& passwordFile) {
     if (!password)
         return 2;
     try {
-        writeStdout(EncryptionService::encryptText(QString::fromUtf8(readAllStdin()), *password).toLatin1());
+        writeStdout(EncryptionService::encryptText(QString::fromUtf8(readAllStdin()), *password)
+                        .toLatin1());
         return 0;
     } catch (const std::exception& e) {
         writeStderrLine(errorText(e));
@@ -67,7 +66,8 @@ int checkCommand(const QString& folder) {
         if (file.open(QIODevice::ReadOnly))
             good = EncryptionService::isWellFormedCiphertext(file.readAll());
         allGood = allGood && good;
-        writeStdout((path + (good ? QStringLiteral("\tok\n") : QStringLiteral("\tmalformed\n"))).toUtf8());
+        writeStdout(
+            (path + (good ? QStringLiteral("\tok\n") : QStringLiteral("\tmalformed\n"))).toUtf8());
     }
     return allGood ? 0 : 1;
 }

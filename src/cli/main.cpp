@@ -8,9 +8,12 @@ namespace {
 
 const char* const kUsage =
     "Usage:\n"
-    "  kelvara-note encrypt [--password-file FILE]   plain text on stdin, note file content on stdout\n"
-    "  kelvara-note decrypt [--password-file FILE]   note file content on stdin, plain text on stdout\n"
-    "  kelvara-note check DIR                        whether every note file below DIR is well-formed\n"
+    "  kelvara-note encrypt [--password-file FILE]   plain text on stdin, note file content on "
+    "stdout\n"
+    "  kelvara-note decrypt [--password-file FILE]   note file content on stdin, plain text on "
+    "stdout\n"
+    "  kelvara-note check DIR                        whether every note file below DIR is "
+    "well-formed\n"
     "The password is the first line of FILE; without the option it is asked for on the terminal.";
 
 int usage() {

@@ -12,8 +12,10 @@ JsonObject decode(const QByteArray& utf8) {
         return JsonObject::parse(utf8.cbegin(), utf8.cend());
     } catch (const nlohmann::json::parse_error& e) {
         // The parser's own message quotes the text it read; only the position is kept.
+        if (e.byte > static_cast<std::size_t>(utf8.size()))
+            throw FormatError(QStringLiteral("Unexpected end of input"));
         throw FormatError(QStringLiteral("Unexpected character (at byte offset %1)")
-                              .arg(static_cast<qulonglong>(e.byte)));
+                              .arg(static_cast<qulonglong>(e.byte - 1)));
     }
 }
 
@@ -29,6 +31,8 @@ void writeDataPath(const QString& filePath, const QString& dataPath) {
     writeFileAtomically(filePath, encodeDataPath(dataPath));
 }
 
-QByteArray readFile(const QString& filePath) { return readWholeFile(filePath); }
+QByteArray readFile(const QString& filePath) {
+    return readWholeFile(filePath);
+}
 
 } // namespace kelvara::config

@@ -1,7 +1,6 @@
 #include "debug_log.h"
 
 #include <QDebug>
-
 #include <mutex>
 
 namespace kelvara {

@@ -2,11 +2,10 @@
 
 #include "errors.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-
 #include <array>
 #include <memory>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
 
 namespace kelvara {
 
@@ -42,7 +41,9 @@ public:
             return nullptr;
         }
     }
-    const unsigned char* data() const { return reinterpret_cast<const unsigned char*>(bytes_.constData()); }
+    const unsigned char* data() const {
+        return reinterpret_cast<const unsigned char*>(bytes_.constData());
+    }
 
 private:
     QByteArray bytes_;
@@ -58,7 +59,8 @@ std::optional<QByteArray> runCipher(const Key& key, const QByteArray& in, bool e
     if (!cipher)
         return std::nullopt;
     Ctx ctx(EVP_CIPHER_CTX_new());
-    if (!ctx || EVP_CipherInit_ex(ctx.get(), cipher, nullptr, key.data(), nullptr, encrypt ? 1 : 0) != 1)
+    if (!ctx ||
+        EVP_CipherInit_ex(ctx.get(), cipher, nullptr, key.data(), nullptr, encrypt ? 1 : 0) != 1)
         return std::nullopt;
     QByteArray out(in.size() + kBlock, Qt::Uninitialized);
     auto* outPtr = reinterpret_cast<unsigned char*>(out.data());

@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <optional>
 
 namespace kelvara {
@@ -16,11 +15,13 @@ public:
     static QString encryptText(const QString& plainText, const QString& password);
 
     // Absent on any failure: bad Base64, refused key, wrong length, bad padding. Never throws.
-    static std::optional<QString> decryptText(const QString& encryptedText, const QString& password);
+    static std::optional<QString> decryptText(const QString& encryptedText,
+                                              const QString& password);
 
     // Byte-level forms, used by the tools that work on files without a QString round trip.
     static QByteArray encryptBytes(const QByteArray& plain, const QString& password);
-    static std::optional<QByteArray> decryptBytes(const QByteArray& base64, const QString& password);
+    static std::optional<QByteArray> decryptBytes(const QByteArray& base64,
+                                                  const QString& password);
 
     // Strict Base64: standard or URL-safe alphabet, length a multiple of four, correct "="
     // padding, nothing else (no blanks, no line breaks).

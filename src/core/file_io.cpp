@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-
 #include <cerrno>
 #include <cstring>
 
@@ -21,24 +20,28 @@ QString describe(const QString& what, const QString& path, const QString& reason
 QByteArray readWholeFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw FileSystemError(describe(QStringLiteral("Cannot open file"), path, file.errorString()));
+        throw FileSystemError(
+            describe(QStringLiteral("Cannot open file"), path, file.errorString()));
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw FileSystemError(describe(QStringLiteral("Cannot read file"), path, file.errorString()));
+        throw FileSystemError(
+            describe(QStringLiteral("Cannot read file"), path, file.errorString()));
     return bytes;
 }
 
 void writeFileAtomically(const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw FileSystemError(describe(QStringLiteral("Cannot open file"), path, file.errorString()));
+        throw FileSystemError(
+            describe(QStringLiteral("Cannot open file"), path, file.errorString()));
     if (file.write(bytes) != bytes.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();
         throw FileSystemError(describe(QStringLiteral("Cannot write file"), path, reason));
     }
     if (!file.commit())
-        throw FileSystemError(describe(QStringLiteral("Cannot write file"), path, file.errorString()));
+        throw FileSystemError(
+            describe(QStringLiteral("Cannot write file"), path, file.errorString()));
 }
 
 void ensureFolder(const QString& path) {

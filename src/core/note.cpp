@@ -14,7 +14,8 @@ ParsedNoteName parseNoteFileName(const QString& baseName) {
     bool ok = false;
     const qint64 id = match.captured(1).toLongLong(&ok);
     if (!ok)
-        throw FormatError(QStringLiteral("Invalid radix-10 number (the id does not fit in 64 bits)"));
+        throw FormatError(
+            QStringLiteral("Invalid radix-10 number (the id does not fit in 64 bits)"));
     return {id, baseName.left(match.capturedStart(0))};
 }
 

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
-
 #include <algorithm>
 #include <filesystem>
 #include <set>
@@ -26,8 +25,12 @@ namespace {
 
 const QString kNoteExtension = QStringLiteral(".txt");
 
-QString toQString(const fs::path& p) { return QString::fromStdString(p.native()); }
-fs::path toPath(const QString& s) { return fs::path(s.toStdString()); }
+QString toQString(const fs::path& p) {
+    return QString::fromStdString(p.native());
+}
+fs::path toPath(const QString& s) {
+    return fs::path(s.toStdString());
+}
 
 QString duplicateMessage(const QString& name) {
     return QStringLiteral("A note with the title \"%1\" already exists in this folder").arg(name);
@@ -48,7 +51,8 @@ Note readNoteFile(const fs::directory_entry& entry) {
         throw FileSystemError(QStringLiteral("Cannot stat file, path = '%1'").arg(path));
     const QDateTime changed = info.metadataChangeTime();
     const QString fileName = info.fileName();
-    const ParsedNoteName name = parseNoteFileName(fileName.left(fileName.size() - kNoteExtension.size()));
+    const ParsedNoteName name =
+        parseNoteFileName(fileName.left(fileName.size() - kNoteExtension.size()));
     const QString content = decodeUtf8Strictly(readWholeFile(path));
     return Note{name.id, name.title, content, changed, path};
 }
@@ -61,15 +65,20 @@ FolderNode scanFolder(const fs::path& folder, std::set<fs::path>& ancestors) {
         for (const auto& entry : fs::directory_iterator(folder))
             entries.push_back(entry);
     } catch (const fs::filesystem_error& e) {
-        throw FileSystemError(QStringLiteral("Directory listing failed, path = '%1' (%2)")
-                                  .arg(toQString(folder), QString::fromLocal8Bit(e.code().message().c_str())));
+        throw FileSystemError(
+            QStringLiteral("Directory listing failed, path = '%1' (%2)")
+                .arg(toQString(folder), QString::fromLocal8Bit(e.code().message().c_str())));
     }
 
     FolderNode node;
     for (const auto& entry : entries) {
+        // The listing already tells the kind of a plain entry; only links need a status call
+        // (which follows them; a broken link then counts as another kind of entry).
         std::error_code ec;
-        const auto status = entry.status(ec); // follows links; a broken link is "not found"
-        if (ec && ec != std::errc::no_such_file_or_directory)
+        auto status = entry.symlink_status(ec);
+        if (!ec && fs::is_symlink(status))
+            status = entry.status(ec);
+        if (ec)
             continue;
         const QString path = toQString(entry.path());
         if (fs::is_regular_file(status) && path.endsWith(kNoteExtension)) {
@@ -77,12 +86,14 @@ FolderNode scanFolder(const fs::path& folder, std::set<fs::path>& ancestors) {
                 node.notes.append(readNoteFile(entry));
                 debugLog(QStringLiteral("Read note: ") + path);
             } catch (const std::exception& e) {
-                debugLog(QStringLiteral("Error parsing note file ") + path + QStringLiteral(": ") + errorText(e));
+                debugLog(QStringLiteral("Error parsing note file ") + path + QStringLiteral(": ") +
+                         errorText(e));
             }
         } else if (fs::is_directory(status)) {
             const fs::path canonical = fs::weakly_canonical(entry.path(), ec);
             if (!ec && ancestors.count(canonical)) {
-                debugLog(QStringLiteral("Skipping folder link that leads back up the tree: ") + path);
+                debugLog(QStringLiteral("Skipping folder link that leads back up the tree: ") +
+                         path);
                 continue;
             }
             if (!ec)
@@ -116,7 +127,8 @@ QString NoteRepository::getDataPath() {
     try {
         ensureFolder(path);
     } catch (const std::exception& e) {
-        debugLog(QStringLiteral("Error creating directory ") + path + QStringLiteral(": ") + errorText(e));
+        debugLog(QStringLiteral("Error creating directory ") + path + QStringLiteral(": ") +
+                 errorText(e));
         throw;
     }
     debugLog(QStringLiteral("Directory created successfully: ") + path);
@@ -135,7 +147,8 @@ JsonObject NoteRepository::_loadConfig() {
             throw AppException(QStringLiteral("Invalid config.json format"));
         }
         const QString dataPath = joinPath(documentsDirectory(), QStringLiteral("kelvara"));
-        debugLog(QStringLiteral("Creating new config at: ") + filePath + QStringLiteral(" with dataPath: ") + dataPath);
+        debugLog(QStringLiteral("Creating new config at: ") + filePath +
+                 QStringLiteral(" with dataPath: ") + dataPath);
         config::writeDataPath(filePath, dataPath);
         JsonObject config = JsonObject::object();
         config[config::kDataPathKey] = dataPath.toStdString();
@@ -201,7 +214,8 @@ bool NoteRepository::insertNote(const Note& note, const QString& password,
         const QString path = joinPath(folder, name + kNoteExtension);
         if (QFileInfo::exists(path))
             throw AppException(duplicateMessage(name));
-        const QByteArray cipherText = EncryptionService::encryptBytes(note.content.toUtf8(), password);
+        const QByteArray cipherText =
+            EncryptionService::encryptBytes(note.content.toUtf8(), password);
         if (!QFileInfo(folder).isDir()) {
             ensureFolder(folder);
             debugLog(QStringLiteral("Created directory: ") + folder);
@@ -228,9 +242,11 @@ bool NoteRepository::updateNote(const Note& note, const QString& password) {
         const bool renaming = newPath != path;
         if (renaming && QFileInfo::exists(newPath))
             throw AppException(duplicateMessage(name));
-        const QByteArray cipherText = EncryptionService::encryptBytes(note.content.toUtf8(), password);
+        const QByteArray cipherText =
+            EncryptionService::encryptBytes(note.content.toUtf8(), password);
         if (renaming) {
-            debugLog(QStringLiteral("Renaming note from ") + path + QStringLiteral(" to ") + newPath);
+            debugLog(QStringLiteral("Renaming note from ") + path + QStringLiteral(" to ") +
+                     newPath);
             QFile file(path);
             if (!file.rename(newPath))
                 throw FileSystemError(QStringLiteral("Cannot rename file to '%1', path = '%2' (%3)")

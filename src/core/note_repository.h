@@ -4,7 +4,6 @@
 #include "note.h"
 
 #include <QString>
-
 #include <optional>
 
 namespace kelvara {

@@ -18,7 +18,9 @@ AppScope::~AppScope() {
         currentScope = nullptr;
 }
 
-AppScope* AppScope::current() { return currentScope; }
+AppScope* AppScope::current() {
+    return currentScope;
+}
 
 NoteRepository& AppScope::noteRepositoryProvider() {
     if (!repository_)

@@ -1,12 +1,10 @@
 #pragma once
 
+#include "core/note_repository.h"
 #include "note_view_model.h"
 #include "state_cells.h"
 
-#include "core/note_repository.h"
-
 #include <QObject>
-
 #include <memory>
 
 namespace kelvara {

@@ -113,8 +113,12 @@ QFuture<bool> NoteViewModel::updateNote(const Note& note, const QString& passwor
     });
 }
 
-void NoteViewModel::selectNote(const Note& note) { _selectedNote = note; }
+void NoteViewModel::selectNote(const Note& note) {
+    _selectedNote = note;
+}
 
-void NoteViewModel::clearSelectedNote() { _selectedNote.reset(); }
+void NoteViewModel::clearSelectedNote() {
+    _selectedNote.reset();
+}
 
 } // namespace kelvara

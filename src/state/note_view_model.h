@@ -5,7 +5,6 @@
 
 #include <QFuture>
 #include <QObject>
-
 #include <memory>
 #include <optional>
 
@@ -15,9 +14,9 @@ namespace kelvara {
 struct NoteLoadState {
     enum class Kind { Loading, Loaded, Failed };
     Kind kind = Kind::Loading;
-    FolderNode tree;     // when loaded
-    QString error;       // when failed: the error's text form
-    QString stackTrace;  // when failed: where it was raised, as far as known
+    FolderNode tree;    // when loaded
+    QString error;      // when failed: the error's text form
+    QString stackTrace; // when failed: where it was raised, as far as known
 };
 
 // The observable face of the store: holds the last scan as loading / loaded / failed and
