@@ -181,11 +181,11 @@ NoteDocument NoteDocument::empty() {
     return document;
 }
 
-NoteDocument NoteDocument::parse(const QByteArray& utf8) {
-    return parse(QString::fromUtf8(utf8));
+NoteDocument NoteDocument::parse(const QByteArray& utf8, bool whole) {
+    return parse(QString::fromUtf8(utf8), whole);
 }
 
-NoteDocument NoteDocument::parse(QStringView text) {
+NoteDocument NoteDocument::parse(QStringView text, bool whole) {
     JsonReader reader(text);
     reader.skipSpace();
     if (reader.peek() != u'[' || reader.atEnd()) {
@@ -224,7 +224,7 @@ NoteDocument NoteDocument::parse(QStringView text) {
     const bool endsWithLineBreak = !document.operations.empty() &&
                                    !document.operations.back().isEmbed() &&
                                    document.operations.back().text.endsWith(QLatin1Char('\n'));
-    if (!endsWithLineBreak) {
+    if (whole && !endsWithLineBreak) {
         NoteOperation& last = document.operations.empty() ? document.operations.emplace_back()
                                                           : document.operations.back();
         if (!last.isEmbed() && last.attributes.empty())

@@ -41,9 +41,10 @@ public:
     static NoteDocument empty();
 
     // Throws FormatError when the text is not a document this format admits. The error never
-    // quotes the text. A document that does not end with a line break gets one.
-    static NoteDocument parse(QStringView text);
-    static NoteDocument parse(const QByteArray& utf8);
+    // quotes the text. A document that does not end with a line break gets one, unless the
+    // text is a piece of a document (a copied selection) and `whole` is false.
+    static NoteDocument parse(QStringView text, bool whole = true);
+    static NoteDocument parse(const QByteArray& utf8, bool whole = true);
 
     // The compact stored form; deterministic, and a parsed stored text comes back unchanged.
     QByteArray toJson() const;

@@ -12,7 +12,8 @@ namespace {
 QString registeredFamily() {
     static const QString family = [] {
         const QStringList candidates = {
-            QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"),
+            QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/"
+                           "MaterialIcons-Regular.ttf"),
         };
         for (const QString& path : candidates) {
             const int id = QFontDatabase::addApplicationFont(path);
@@ -37,6 +38,8 @@ QFont materialIconsFont(int pixelSize) {
     return font;
 }
 
-bool materialIconsAvailable() { return !registeredFamily().isEmpty(); }
+bool materialIconsAvailable() {
+    return !registeredFamily().isEmpty();
+}
 
 } // namespace kelvara

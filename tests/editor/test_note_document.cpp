@@ -1,5 +1,6 @@
 #include "core/errors.h"
 #include "core/note_document.h"
+#include "stored_documents.h"
 
 #include <QTest>
 
@@ -25,41 +26,8 @@ private slots:
 // Every text here is one this system writes; each must come back byte for byte.
 void TestNoteDocument::roundTrip_data() {
     QTest::addColumn<QByteArray>("stored");
-    QTest::newRow("empty") << QByteArray(R"([{"insert":"\n"}])");
-    QTest::newRow("plain lines in one run") << QByteArray(R"([{"insert":"one\ntwo\n"}])");
-    QTest::newRow("bold across two lines")
-        << QByteArray(R"([{"insert":"a","attributes":{"b":true}},{"insert":"\n"},)"
-                      R"({"insert":"b","attributes":{"b":true}},{"insert":"\n"}])");
-    QTest::newRow("heading, ticked item, rule") << QByteArray(
-        R"([{"insert":"Plan"},{"insert":"\n","attributes":{"heading":1}},)"
-        R"({"insert":"milk"},{"insert":"\n","attributes":{"block":"cl","checked":true}},)"
-        R"({"insert":{"_type":"hr","_inline":false}},{"insert":"\nend\n"}])");
-    QTest::newRow("keys in the order set") << QByteArray(
-        R"([{"insert":"x","attributes":{"i":true,"b":true,"fg":4282339765}},)"
-        R"({"insert":"\n","attributes":{"indent":2,"direction":"rtl","alignment":"right"}}])");
-    QTest::newRow("every inline key") << QByteArray(
-        R"([{"insert":"x","attributes":{"b":true,"i":true,"u":true,"s":true,"c":true,)"
-        R"("a":"https://example.org/a?b=1","fg":4294198070,"bg":4278190080}},{"insert":"\n"}])");
-    QTest::newRow("every line key") << QByteArray(
-        R"([{"insert":"a"},{"insert":"\n","attributes":{"heading":6}},{"insert":"b"},)"
-        R"({"insert":"\n","attributes":{"block":"ol","indent":8}},{"insert":"c"},)"
-        R"({"insert":"\n","attributes":{"block":"code"}},{"insert":"d"},)"
-        R"({"insert":"\n","attributes":{"block":"quote","alignment":"justify"}}])");
-    QTest::newRow("escapes") << QByteArray(R"([{"insert":"q\"b\\s/\t\b\f\r\u0001\u001f\n"}])");
-    QTest::newRow("non-ASCII as itself")
-        << QByteArray("[{\"insert\":\"\xc3\xa9\xe6\x97\xa5\xf0\x9f\x98\x80 "
-                      "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d\\n\"}]");
-    QTest::newRow("unpaired surrogates") << QByteArray(R"([{"insert":"a\ud800b\udc00\n"}])");
-    QTest::newRow("unpaired surrogate in a value")
-        << QByteArray(R"([{"insert":"x","attributes":{"a":"\udbff"}},{"insert":"\n"}])");
-    QTest::newRow("other embed with data") << QByteArray(
-        R"([{"insert":{"src":"a/b.png","w":10,"r":1.5,"m":{"k":[1,"2",null]},"_type":"image","_inline":true},)"
-        R"("attributes":{"b":true}},{"insert":"\n"}])");
-    QTest::newRow("unexpected value types kept")
-        << QByteArray(R"([{"insert":"x","attributes":{"b":"yes","heading":9}},{"insert":"\n"}])");
-    QTest::newRow("adjacent rules")
-        << QByteArray(R"([{"insert":{"_type":"hr","_inline":false}},{"insert":"\n"},)"
-                      R"({"insert":{"_type":"hr","_inline":false}},{"insert":"\n"}])");
+    for (const auto& [name, stored] : storedDocuments())
+        QTest::newRow(name) << stored;
 }
 
 void TestNoteDocument::roundTrip() {

@@ -1,0 +1,155 @@
+#include "editor_highlighter.h"
+
+#include "editor_format.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextDocument>
+
+namespace kelvara::editor {
+
+namespace {
+
+const QStringList& monospace() {
+    static const QStringList families = {QStringLiteral("DejaVu Sans Mono"),
+                                         QStringLiteral("monospace")};
+    return families;
+}
+
+std::optional<QColor> colour(const NoteJson& attributes, const char* key) {
+    const std::optional<qint64> value = number(attributes, key);
+    if (!value || *value <= 0 || *value > 0xFFFFFFFFLL)
+        return std::nullopt;
+    return QColor::fromRgba(static_cast<QRgb>(*value));
+}
+
+QTextCharFormat lineFormat(const NoteJson& line) {
+    QTextCharFormat format;
+    static const int sizes[] = {28, 24, 20, 18, 16, 14};
+    const int heading = integer(line, "heading");
+    if (heading >= 1 && heading <= 6) {
+        format.setProperty(QTextFormat::FontPixelSize, sizes[heading - 1]);
+        format.setFontWeight(QFont::Bold);
+    }
+    const QString block = text(line, "block");
+    if (block == QLatin1String("code")) {
+        format.setFontFamilies(monospace());
+        format.setFontFixedPitch(true);
+    } else if (block == QLatin1String("quote")) {
+        format.setForeground(QColor(0x61, 0x61, 0x61));
+    } else if (block == QLatin1String("cl") && flag(line, "checked")) {
+        format.setForeground(QColor(0x9E, 0x9E, 0x9E));
+    }
+    return format;
+}
+
+void addInline(QTextCharFormat& format, const NoteJson& attributes) {
+    if (flag(attributes, "b"))
+        format.setFontWeight(QFont::Bold);
+    if (flag(attributes, "i"))
+        format.setFontItalic(true);
+    if (flag(attributes, "u"))
+        format.setFontUnderline(true);
+    if (flag(attributes, "s"))
+        format.setFontStrikeOut(true);
+    if (flag(attributes, "c")) {
+        format.setFontFamilies(monospace());
+        format.setFontFixedPitch(true);
+        format.setBackground(QColor(0xEC, 0xEF, 0xF1));
+        format.setForeground(QColor(0xC6, 0x28, 0x28));
+    }
+    if (attributes.contains("a")) {
+        format.setForeground(QColor(0x15, 0x65, 0xC0));
+        format.setFontUnderline(true);
+        format.setToolTip(text(attributes, "a"));
+    }
+    if (const auto fg = colour(attributes, "fg"))
+        format.setForeground(*fg);
+    if (const auto bg = colour(attributes, "bg"))
+        format.setBackground(*bg);
+}
+
+} // namespace
+
+EditorHighlighter::EditorHighlighter(QTextDocument* document) : QSyntaxHighlighter(document) {}
+
+void EditorHighlighter::ensure(QTextDocument* document) {
+    if (!document->findChild<EditorHighlighter*>(QString(), Qt::FindDirectChildrenOnly))
+        new EditorHighlighter(document);
+}
+
+void EditorHighlighter::highlightBlock(const QString&) {
+    const QTextBlock block = currentBlock();
+    const QTextCharFormat base = lineFormat(parsedAttributes(lineAttributes(block.blockFormat())));
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const QTextCharFormat stored = fragment.charFormat();
+        QTextCharFormat format = base;
+        addInline(format, parsedAttributes(inlineAttributes(stored)));
+        if (stored.hasProperty(kLiteralCharProperty))
+            format.setForeground(QColor(0x9E, 0x9E, 0x9E));
+        if (!format.properties().isEmpty())
+            setFormat(fragment.position() - block.position(), fragment.length(), format);
+    }
+}
+
+void EmbedObjectHandler::ensure(QTextDocument* document) {
+    QAbstractTextDocumentLayout* layout = document->documentLayout();
+    if (!layout->handlerForObject(kEmbedObjectType))
+        layout->registerHandler(kEmbedObjectType, new EmbedObjectHandler(document));
+}
+
+namespace {
+
+QString embedType(const QTextFormat& format) {
+    const QByteArray json = format.property(kEmbedProperty).toByteArray();
+    const qsizetype at = json.lastIndexOf("\"_type\":");
+    if (at < 0)
+        return QString();
+    const QString rest = QString::fromUtf8(json.mid(at + 8));
+    JsonReader reader(rest);
+    try {
+        return reader.readString();
+    } catch (const std::exception&) {
+        return QString();
+    }
+}
+
+} // namespace
+
+QSizeF EmbedObjectHandler::intrinsicSize(QTextDocument* document, int position,
+                                         const QTextFormat& format) {
+    const QString type = embedType(format);
+    if (type == QLatin1String("hr") && isBlockEmbed(format.toCharFormat())) {
+        const QTextBlockFormat line = document->findBlock(position).blockFormat();
+        qreal width = document->textWidth() > 0 ? document->textWidth() : 400;
+        width -= 2 * document->documentMargin() + line.leftMargin() + line.rightMargin() +
+                 line.indent() * document->indentWidth() + 2;
+        return QSizeF(std::max<qreal>(width, 16), 17);
+    }
+    const QFontMetricsF metrics(document->defaultFont());
+    return QSizeF(metrics.horizontalAdvance(QLatin1Char('[') + type + QLatin1Char(']')) + 10,
+                  metrics.height());
+}
+
+void EmbedObjectHandler::drawObject(QPainter* painter, const QRectF& rect, QTextDocument* document,
+                                    int, const QTextFormat& format) {
+    painter->save();
+    const QString type = embedType(format);
+    if (type == QLatin1String("hr") && isBlockEmbed(format.toCharFormat())) {
+        painter->setPen(QPen(QColor(0xBD, 0xBD, 0xBD), 2));
+        const qreal y = rect.center().y();
+        painter->drawLine(QPointF(rect.left(), y), QPointF(rect.right(), y));
+    } else {
+        painter->setPen(QColor(0x75, 0x75, 0x75));
+        painter->setBrush(QColor(0xF5, 0xF5, 0xF5));
+        painter->drawRoundedRect(rect.adjusted(1, 1, -1, -1), 3, 3);
+        painter->setFont(document->defaultFont());
+        painter->drawText(rect, Qt::AlignCenter, QLatin1Char('[') + type + QLatin1Char(']'));
+    }
+    painter->restore();
+}
+
+} // namespace kelvara::editor

@@ -1,0 +1,229 @@
+#include "editor_view.h"
+
+#include "editor_clipboard.h"
+#include "editor_controller.h"
+#include "editor_format.h"
+#include "editor_highlighter.h"
+#include "list_markers.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+
+namespace kelvara::editor {
+
+namespace {
+
+bool plainOrShift(Qt::KeyboardModifiers modifiers) {
+    modifiers &= ~Qt::KeypadModifier;
+    return modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier;
+}
+
+} // namespace
+
+EditorView::EditorView(QWidget* parent) : EditorView(nullptr, parent) {}
+
+EditorView::EditorView(EditorController* controller, QWidget* parent)
+    : QTextEdit(parent), placeholder_(new QTextDocument(this)) {
+    QFont body = font();
+    body.setPixelSize(14);
+    setFont(body);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Text, Qt::black);
+    colours.setColor(QPalette::Base, Qt::white);
+    setPalette(colours);
+    setAcceptRichText(true);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    connect(this, &QTextEdit::cursorPositionChanged, this, [this] { pushSelection(); });
+    connect(this, &QTextEdit::selectionChanged, this, [this] { pushSelection(); });
+    setController(controller);
+}
+
+EditorView::~EditorView() {
+    setController(nullptr);
+}
+
+void EditorView::setController(EditorController* controller) {
+    for (const QMetaObject::Connection& connection : std::as_const(connections_))
+        disconnect(connection);
+    connections_.clear();
+    controller_ = controller && !controller->isReleased() ? controller : nullptr;
+    syncing_ = true;
+    if (!controller_) {
+        setDocument(placeholder_);
+        setReadOnly(true);
+        syncing_ = false;
+        return;
+    }
+    QTextDocument* document = controller_->document();
+    document->setDocumentMargin(8);
+    document->setDefaultFont(font());
+    setDocument(document);
+    setReadOnly(false);
+    EditorHighlighter::ensure(document);
+    EmbedObjectHandler::ensure(document);
+    connections_ << connect(controller_, &EditorController::selectionChanged, this,
+                            &EditorView::pullSelection)
+                 << connect(controller_, &EditorController::typingAttributesChanged, this,
+                            &EditorView::applyTypingAttributes)
+                 << connect(controller_, &EditorController::released, this,
+                            [this] { setController(nullptr); });
+    syncing_ = false;
+    pullSelection();
+}
+
+void EditorView::pushSelection(bool force) {
+    if (syncing_ || !controller_)
+        return;
+    // The controller's selection stays absent until the editor really had a caret.
+    if (!force && !controller_->selection() && !hasFocus())
+        return;
+    const QTextCursor cursor = textCursor();
+    syncing_ = true;
+    controller_->setSelection(cursor.anchor(), cursor.position());
+    syncing_ = false;
+}
+
+void EditorView::pullSelection() {
+    if (syncing_ || !controller_)
+        return;
+    const auto selection = controller_->selection();
+    if (!selection)
+        return;
+    QTextCursor cursor = textCursor();
+    if (cursor.anchor() == selection->base && cursor.position() == selection->extent)
+        return;
+    cursor.setPosition(selection->base);
+    cursor.setPosition(selection->extent, QTextCursor::KeepAnchor);
+    syncing_ = true;
+    setTextCursor(cursor);
+    syncing_ = false;
+    ensureCursorVisible();
+}
+
+void EditorView::applyTypingAttributes(const QByteArray& attributes) {
+    if (textCursor().hasSelection())
+        return;
+    syncing_ = true;
+    setCurrentCharFormat(charFormatFor(attributes));
+    syncing_ = false;
+}
+
+void EditorView::focusInEvent(QFocusEvent* event) {
+    QTextEdit::focusInEvent(event);
+    pushSelection();
+}
+
+void EditorView::showEvent(QShowEvent* event) {
+    QTextEdit::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        if (!QApplication::focusWidget())
+            setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void EditorView::keyPressEvent(QKeyEvent* event) {
+    if (!controller_ || isReadOnly()) {
+        QTextEdit::keyPressEvent(event);
+        return;
+    }
+    pushSelection(true);
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && plainOrShift(event->modifiers())) {
+        controller_->typeLineBreak();
+        ensureCursorVisible();
+        return;
+    }
+    if (key == Qt::Key_Space && plainOrShift(event->modifiers())) {
+        controller_->typeSpace();
+        ensureCursorVisible();
+        return;
+    }
+    if (key == Qt::Key_Backspace && event->modifiers() == Qt::NoModifier &&
+        controller_->backspaceAtLineStart())
+        return;
+    const QString text = event->text();
+    const bool typesText =
+        !text.isEmpty() && text.front().isPrint() &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (!typesText) {
+        QTextEdit::keyPressEvent(event);
+        return;
+    }
+    controller_->prepareToType();
+    const bool lineWasEmpty = !textCursor().hasSelection() && textCursor().block().length() == 1;
+    QTextEdit::keyPressEvent(event);
+    pushSelection(true);
+    controller_->textTyped(text, lineWasEmpty);
+}
+
+void EditorView::mousePressEvent(QMouseEvent* event) {
+    if (controller_ && !isReadOnly() && event->button() == Qt::LeftButton) {
+        const QTextBlock block = cursorForPosition(event->position().toPoint()).block();
+        const auto box = checkboxRect(block.blockNumber());
+        if (box && box->adjusted(-4, -4, 4, 4).contains(event->position())) {
+            pushSelection(true);
+            controller_->toggleChecked(block.blockNumber());
+            event->accept();
+            return;
+        }
+    }
+    QTextEdit::mousePressEvent(event);
+}
+
+QPointF EditorView::documentOffset() const {
+    return QPointF(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+}
+
+std::optional<QRectF> EditorView::checkboxRect(int blockNumber) const {
+    const QTextBlock block = document()->findBlockByNumber(blockNumber);
+    if (!block.isValid())
+        return std::nullopt;
+    const std::optional<LineMarker> marker = lineMarker(block);
+    if (!marker || marker->kind != LineMarker::Checkbox)
+        return std::nullopt;
+    return marker->rect.translated(documentOffset());
+}
+
+void EditorView::paintEvent(QPaintEvent* event) {
+    QTextEdit::paintEvent(event);
+    if (!controller_)
+        return;
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(documentOffset());
+    const int height = viewport()->height();
+    for (QTextBlock block = cursorForPosition(QPoint(0, 0)).block(); block.isValid();
+         block = block.next()) {
+        const QRectF bounds = document()->documentLayout()->blockBoundingRect(block);
+        if (bounds.top() + documentOffset().y() > height)
+            break;
+        if (const std::optional<LineMarker> marker = lineMarker(block))
+            paintLineMarker(painter, *marker, font());
+    }
+}
+
+QMimeData* EditorView::createMimeDataFromSelection() const {
+    if (!controller_)
+        return QTextEdit::createMimeDataFromSelection();
+    return mimeForSelection(*controller_, textCursor());
+}
+
+bool EditorView::canInsertFromMimeData(const QMimeData* source) const {
+    return canInsertMime(source);
+}
+
+void EditorView::insertFromMimeData(const QMimeData* source) {
+    if (!controller_ || isReadOnly())
+        return;
+    pushSelection(true);
+    insertMime(*controller_, source);
+    ensureCursorVisible();
+}
+
+} // namespace kelvara::editor

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QPointer>
+#include <QTextEdit>
+#include <optional>
+
+namespace kelvara::editor {
+
+class EditorController;
+
+// The body editor: shows the controller's document with every attribute visible, forwards
+// typing to the controller's shortcuts, paints list markers, checkboxes and quote bars, and
+// keeps formatting through copy, cut and paste.
+class EditorView : public QTextEdit {
+    Q_OBJECT
+
+public:
+    explicit EditorView(QWidget* parent = nullptr);
+    explicit EditorView(EditorController* controller, QWidget* parent = nullptr);
+    ~EditorView() override;
+
+    // Binds to another controller (a tab switch); nullptr leaves an empty read-only editor.
+    void setController(EditorController* controller);
+    EditorController* controller() const { return controller_; }
+
+    // Where a checklist line's checkbox is drawn, in viewport coordinates.
+    std::optional<QRectF> checkboxRect(int blockNumber) const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    QMimeData* createMimeDataFromSelection() const override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    void pushSelection(bool force = false);
+    void pullSelection();
+    void applyTypingAttributes(const QByteArray& attributes);
+    QPointF documentOffset() const;
+
+    QPointer<EditorController> controller_;
+    QTextDocument* placeholder_ = nullptr;
+    QList<QMetaObject::Connection> connections_;
+    bool syncing_ = false;
+    bool shownOnce_ = false;
+};
+
+} // namespace kelvara::editor

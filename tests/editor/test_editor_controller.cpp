@@ -1,0 +1,168 @@
+#include "core/errors.h"
+#include "editor/editor_controller.h"
+#include "editor_test_main.h"
+#include "stored_documents.h"
+
+#include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextCursor>
+
+using kelvara::FormatError;
+using kelvara::editor::EditorController;
+using kelvara::editor::EditorSelection;
+
+namespace {
+
+std::unique_ptr<EditorController> open(const QByteArray& json) {
+    return std::unique_ptr<EditorController>(EditorController::fromJson(QString::fromUtf8(json)));
+}
+
+} // namespace
+
+class TestEditorController : public QObject {
+    Q_OBJECT
+
+private slots:
+    void roundTripThroughTheEditor_data();
+    void roundTripThroughTheEditor();
+    void keepsEachAttributeInItsScope_data();
+    void keepsEachAttributeInItsScope();
+    void rejectsWhatTheFormatRejects();
+    void newEmptyDocument();
+    void lengthCountsEmbedsAsOne();
+    void selectionAbsentUntilPlaced();
+    void collapseIsAnnouncedSynchronously();
+    void notifiesEditsAndFormatting();
+    void releaseDetachesListeners();
+    void typedTextTakesTheRunsAttributes();
+    void splittingALineKeepsItsAttributesOnBothHalves();
+};
+
+void TestEditorController::roundTripThroughTheEditor_data() {
+    QTest::addColumn<QByteArray>("stored");
+    for (const auto& [name, stored] : storedDocuments())
+        QTest::newRow(name) << stored;
+}
+
+void TestEditorController::roundTripThroughTheEditor() {
+    QFETCH(QByteArray, stored);
+    auto controller = open(stored);
+    QCOMPARE(controller->toJson(), stored);
+    // Unchanged documents always give the same text.
+    QCOMPARE(controller->toJson(), stored);
+}
+
+// Only what a stored document can show survives: a line break keeps its line attributes and
+// characters their inline ones.
+void TestEditorController::keepsEachAttributeInItsScope_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("output");
+    QTest::newRow("inline key on a line break")
+        << QByteArray(R"([{"insert":"a\n","attributes":{"b":true}}])")
+        << QByteArray(R"([{"insert":"a","attributes":{"b":true}},{"insert":"\n"}])");
+    QTest::newRow("line key on text")
+        << QByteArray(
+               R"([{"insert":"a","attributes":{"heading":1,"i":true}},{"insert":"\n","attributes":{"heading":1}}])")
+        << QByteArray(
+               R"([{"insert":"a","attributes":{"i":true}},{"insert":"\n","attributes":{"heading":1}}])");
+    QTest::newRow("mixed on a break")
+        << QByteArray(R"([{"insert":"a"},{"insert":"\n","attributes":{"u":true,"block":"ul"}}])")
+        << QByteArray(R"([{"insert":"a"},{"insert":"\n","attributes":{"block":"ul"}}])");
+}
+
+void TestEditorController::keepsEachAttributeInItsScope() {
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, output);
+    QCOMPARE(open(input)->toJson(), output);
+}
+
+void TestEditorController::rejectsWhatTheFormatRejects() {
+    QVERIFY_THROWS_EXCEPTION(FormatError, open(R"([{"retain":1}])"));
+    QVERIFY_THROWS_EXCEPTION(FormatError, open(R"([{"insert":"a","attributes":{"x":1}}])"));
+    QVERIFY_THROWS_EXCEPTION(FormatError, open("not json"));
+}
+
+void TestEditorController::newEmptyDocument() {
+    EditorController controller;
+    QCOMPARE(controller.toJson(), QByteArray(R"([{"insert":"\n"}])"));
+    QCOMPARE(controller.length(), 1);
+    QVERIFY(!controller.canUndo());
+}
+
+void TestEditorController::lengthCountsEmbedsAsOne() {
+    auto controller =
+        open(R"([{"insert":"ab\n"},{"insert":{"_type":"hr","_inline":false}},{"insert":"\n"}])");
+    QCOMPARE(controller->length(), 5);
+}
+
+void TestEditorController::selectionAbsentUntilPlaced() {
+    EditorController controller;
+    QVERIFY(!controller.selection().has_value());
+    controller.setSelection(0, 0);
+    QCOMPARE(controller.selection(), EditorSelection({0, 0}));
+}
+
+void TestEditorController::collapseIsAnnouncedSynchronously() {
+    auto controller = open(R"([{"insert":"hello\n"}])");
+    controller->setSelection(1, 4);
+    QSignalSpy selection(controller.get(), &EditorController::selectionChanged);
+    QSignalSpy changed(controller.get(), &EditorController::changed);
+    controller->collapseSelectionToStart();
+    QCOMPARE(selection.count(), 1);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(controller->selection(), EditorSelection({0, 0}));
+    controller->collapseSelectionToStart();
+    QCOMPARE(selection.count(), 1); // no change, no notice
+}
+
+void TestEditorController::notifiesEditsAndFormatting() {
+    auto controller = open(R"([{"insert":"hello\n"}])");
+    controller->setSelection(0, 5);
+    QSignalSpy document(controller.get(), &EditorController::documentChanged);
+    QSignalSpy changed(controller.get(), &EditorController::changed);
+    controller->toggleInline("b");
+    QCOMPARE(document.count(), 1);
+    QVERIFY(changed.count() >= 1);
+    QTextCursor cursor(controller->document());
+    cursor.insertText(QStringLiteral("x"));
+    QCOMPARE(document.count(), 2);
+    controller->setHeading(2);
+    QCOMPARE(document.count(), 3);
+}
+
+void TestEditorController::releaseDetachesListeners() {
+    auto controller = open(R"([{"insert":"hello\n"}])");
+    QSignalSpy released(controller.get(), &EditorController::released);
+    QSignalSpy changed(controller.get(), &EditorController::changed);
+    QPointer<QTextDocument> document = controller->document();
+    controller->release();
+    QCOMPARE(released.count(), 1);
+    QVERIFY(document.isNull());
+    QVERIFY(controller->isReleased());
+    controller->setSelection(0, 0);
+    controller->toggleInline("b");
+    QCOMPARE(changed.count(), 0);
+    controller->release(); // twice is harmless
+}
+
+void TestEditorController::typedTextTakesTheRunsAttributes() {
+    auto controller = open(R"([{"insert":"ab","attributes":{"u":true,"b":true}},{"insert":"\n"}])");
+    QTextCursor cursor(controller->document());
+    cursor.setPosition(2);
+    cursor.insertText(QStringLiteral("c"));
+    QCOMPARE(controller->toJson(),
+             QByteArray(R"([{"insert":"abc","attributes":{"u":true,"b":true}},{"insert":"\n"}])"));
+}
+
+void TestEditorController::splittingALineKeepsItsAttributesOnBothHalves() {
+    auto controller = open(R"([{"insert":"abcd"},{"insert":"\n","attributes":{"heading":2}}])");
+    controller->setSelection(2, 2);
+    controller->typeLineBreak();
+    QCOMPARE(controller->toJson(),
+             QByteArray(R"([{"insert":"ab"},{"insert":"\n","attributes":{"heading":2}},)"
+                        R"({"insert":"cd"},{"insert":"\n","attributes":{"heading":2}}])"));
+    QCOMPARE(controller->selection(), EditorSelection({3, 3}));
+}
+
+KELVARA_EDITOR_TEST_MAIN(TestEditorController)
+#include "test_editor_controller.moc"
