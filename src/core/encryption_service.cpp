@@ -2,7 +2,10 @@
 
 #include "errors.h"
 
+#include <QStringEncoder>
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -163,7 +166,56 @@ std::optional<QByteArray> EncryptionService::decryptBytes(const QByteArray& base
 }
 
 QString EncryptionService::encryptText(const QString& plainText, const QString& password) {
-    return QString::fromLatin1(encryptBytes(plainText.toUtf8(), password));
+    const Key key(password);
+    const EVP_CIPHER* cipher = key.cipher();
+    if (!cipher)
+        throw InvalidArgument(QStringLiteral("Key length not 128/192/256 bits."));
+    Ctx ctx(EVP_CIPHER_CTX_new());
+    if (!ctx || EVP_EncryptInit_ex(ctx.get(), cipher, nullptr, key.data(), nullptr) != 1)
+        throw Error(QStringLiteral("Encryption failed"));
+
+    // Text, UTF-8, ciphertext and Base64 are produced a slice at a time into small buffers that
+    // are reused, so a large note costs one allocation (the result) instead of four.
+    const qsizetype slice = std::min<qsizetype>(16 * 1024, plainText.size() + 1); // UTF-16 units
+    QStringEncoder toUtf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    QByteArray utf8(slice * 3 + 3, Qt::Uninitialized);
+    QByteArray enciphered(slice * 3 + 3 + 2 * kBlock, Qt::Uninitialized);
+    QByteArray base64(enciphered.size() / 3 * 4 + 8, Qt::Uninitialized);
+    auto* cbuf = reinterpret_cast<unsigned char*>(enciphered.data());
+    auto* bbuf = reinterpret_cast<unsigned char*>(base64.data());
+    QString result;
+    result.reserve(4 * ((plainText.size() + kBlock + 2) / 3));
+
+    int carry = 0; // enciphered bytes not yet encoded: Base64 takes whole groups of three
+    auto encode = [&](int available, bool last) {
+        const int whole = last ? available : available - available % 3;
+        const int n = EVP_EncodeBlock(bbuf, cbuf, whole);
+        result.append(QLatin1StringView(base64.constData(), n));
+        carry = available - whole;
+        std::memmove(cbuf, cbuf + whole, static_cast<size_t>(carry));
+    };
+
+    const QStringView text(plainText);
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype len = std::min(slice, text.size() - at);
+        // Keep a surrogate pair in one slice so it is encoded as one character.
+        if (at + len < text.size() && text[at + len - 1].isHighSurrogate())
+            ++len;
+        char* end = toUtf8.appendToBuffer(utf8.data(), text.sliced(at, len));
+        int written = 0;
+        if (EVP_EncryptUpdate(ctx.get(), cbuf + carry, &written,
+                              reinterpret_cast<const unsigned char*>(utf8.constData()),
+                              static_cast<int>(end - utf8.data())) != 1)
+            throw Error(QStringLiteral("Encryption failed"));
+        encode(carry + written, false);
+        at += len;
+    }
+    int tail = 0;
+    if (EVP_EncryptFinal_ex(ctx.get(), cbuf + carry, &tail) != 1)
+        throw Error(QStringLiteral("Encryption failed"));
+    encode(carry + tail, true);
+    OPENSSL_cleanse(utf8.data(), static_cast<size_t>(utf8.size()));
+    return result;
 }
 
 std::optional<QString> EncryptionService::decryptText(const QString& encryptedText,

@@ -1,0 +1,105 @@
+// Note cipher against the floor of raw OpenSSL EVP plus EVP_EncodeBlock / EVP_DecodeBlock on
+// the same bytes.
+#include "core/encryption_service.h"
+
+#include <QByteArray>
+#include <QString>
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+
+namespace {
+
+const QString kPassword = QStringLiteral("benchmark pass");
+
+QString jsonText(qsizetype bytes) {
+    const QString unit =
+        QStringLiteral(R"({"insert":"Lorem ipsum dolor sit amet, consectetur\n"},)");
+    QString text = QStringLiteral("[");
+    while (text.size() + unit.size() + 1 < bytes)
+        text += unit;
+    text += QString(bytes - text.size() - 1, QLatin1Char(' ')) + QLatin1Char(']');
+    return text;
+}
+
+QByteArray paddedKey() {
+    QByteArray key = kPassword.toUtf8();
+    key.append(QByteArray(32 - key.size(), ' '));
+    return key;
+}
+
+QByteArray floorEncrypt(const QByteArray& plain, const QByteArray& key) {
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    EVP_EncryptInit_ex(ctx, EVP_aes_256_ecb(), nullptr,
+                       reinterpret_cast<const unsigned char*>(key.constData()), nullptr);
+    QByteArray out(plain.size() + 16, Qt::Uninitialized);
+    int n = 0, tail = 0;
+    EVP_EncryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &n,
+                      reinterpret_cast<const unsigned char*>(plain.constData()),
+                      static_cast<int>(plain.size()));
+    EVP_EncryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + n, &tail);
+    EVP_CIPHER_CTX_free(ctx);
+    out.truncate(n + tail);
+    QByteArray b64(4 * ((out.size() + 2) / 3) + 1, Qt::Uninitialized);
+    const int len = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()),
+                                    reinterpret_cast<const unsigned char*>(out.constData()),
+                                    static_cast<int>(out.size()));
+    b64.truncate(len);
+    return b64;
+}
+
+QByteArray floorDecrypt(const QByteArray& b64, const QByteArray& key) {
+    QByteArray raw(b64.size() / 4 * 3, Qt::Uninitialized);
+    int len = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(raw.data()),
+                              reinterpret_cast<const unsigned char*>(b64.constData()),
+                              static_cast<int>(b64.size()));
+    len -= static_cast<int>(b64.count('='));
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    EVP_DecryptInit_ex(ctx, EVP_aes_256_ecb(), nullptr,
+                       reinterpret_cast<const unsigned char*>(key.constData()), nullptr);
+    QByteArray out(len + 16, Qt::Uninitialized);
+    int n = 0, tail = 0;
+    EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &n,
+                      reinterpret_cast<const unsigned char*>(raw.constData()), len);
+    EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + n, &tail);
+    EVP_CIPHER_CTX_free(ctx);
+    out.truncate(n + tail);
+    return out;
+}
+
+void BM_EncryptText(benchmark::State& state) {
+    const QString text = jsonText(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kelvara::EncryptionService::encryptText(text, kPassword));
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void BM_EncryptFloor(benchmark::State& state) {
+    const QByteArray text = jsonText(state.range(0)).toUtf8();
+    const QByteArray key = paddedKey();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(floorEncrypt(text, key));
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void BM_DecryptText(benchmark::State& state) {
+    const QString stored =
+        kelvara::EncryptionService::encryptText(jsonText(state.range(0)), kPassword);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kelvara::EncryptionService::decryptText(stored, kPassword));
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void BM_DecryptFloor(benchmark::State& state) {
+    const QByteArray stored = floorEncrypt(jsonText(state.range(0)).toUtf8(), paddedKey());
+    const QByteArray key = paddedKey();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(floorDecrypt(stored, key));
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+} // namespace
+
+BENCHMARK(BM_EncryptText)->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20);
+BENCHMARK(BM_EncryptFloor)->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20);
+BENCHMARK(BM_DecryptText)->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20);
+BENCHMARK(BM_DecryptFloor)->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20);
