@@ -1,0 +1,48 @@
+#include "app/app_theme.h"
+
+#include "core/debug_log.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QPalette>
+
+namespace kelvara {
+
+namespace {
+constexpr int kBodyPixelSize = 14;
+
+QString registerPoppins() {
+    QString family;
+    const QDir fonts(QStringLiteral(":/fonts"));
+    for (const QString& name : fonts.entryList({QStringLiteral("Poppins-*.ttf")}, QDir::Files)) {
+        const int id = QFontDatabase::addApplicationFont(fonts.filePath(name));
+        if (id >= 0 && family.isEmpty())
+            family = QFontDatabase::applicationFontFamilies(id).value(0);
+    }
+    return family;
+}
+} // namespace
+
+QString applyAppTheme(QApplication& app) {
+    QString family = registerPoppins();
+    if (family.isEmpty()) {
+        family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+        debugLog(QStringLiteral("Poppins font not embedded, using the system sans font: ") +
+                 family);
+    }
+    QFont font(family);
+    font.setPixelSize(kBodyPixelSize);
+    QApplication::setFont(font);
+
+    QPalette palette = QApplication::palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            palette.setColor(group, role, Qt::black);
+    }
+    QApplication::setPalette(palette);
+    app.setApplicationDisplayName(QStringLiteral("Kelvara"));
+    return family;
+}
+
+} // namespace kelvara

@@ -1,0 +1,134 @@
+#include "app/custom_app_bar.h"
+
+#include "app/window_manager.h"
+#include "editor/material_icons.h"
+#include "setup/assets.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolButton>
+
+namespace kelvara {
+
+namespace {
+constexpr int kIconSize = 20;
+constexpr int kButtonSize = 48;
+constexpr int kBannerHeight = 32;
+const QColor kBottomLine(0xE0, 0xE0, 0xE0);
+} // namespace
+
+WindowControls::WindowControls(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("windowControls"));
+    setCursor(Qt::PointingHandCursor);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    QToolButton* minimize = makeButton(QStringLiteral("minimizeButton"), QStringLiteral("remove"));
+    QToolButton* maximize =
+        makeButton(QStringLiteral("maximizeButton"), QStringLiteral("crop_square"));
+    QToolButton* close = makeButton(QStringLiteral("closeButton"), QStringLiteral("close"));
+    row->addWidget(minimize);
+    row->addWidget(maximize);
+    row->addWidget(close);
+
+    connect(minimize, &QToolButton::clicked, this, [this] {
+        if (WindowManager* wm = WindowManager::of(this))
+            wm->minimize();
+    });
+    connect(maximize, &QToolButton::clicked, this, [this] { toggleMaximized(); });
+    connect(close, &QToolButton::clicked, this, [this] {
+        if (WindowManager* wm = WindowManager::of(this))
+            wm->close();
+    });
+}
+
+QToolButton* WindowControls::makeButton(const QString& objectName, const QString& glyph) {
+    auto* button = new QToolButton(this);
+    button->setObjectName(objectName);
+    button->setText(glyph);
+    button->setFont(materialIconsFont(kIconSize));
+    button->setFixedSize(kButtonSize, kButtonSize);
+    button->setAutoRaise(true);
+    // The window keeps the keyboard focus where the user had it.
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 24px; color: "
+                                         "#424242; background: transparent; }"
+                                         "QToolButton:hover { background: rgba(0, 0, 0, 20); }"
+                                         "QToolButton:pressed { background: rgba(0, 0, 0, 40); }"));
+    return button;
+}
+
+void WindowControls::toggleMaximized() {
+    WindowManager* wm = WindowManager::of(this);
+    if (wm == nullptr)
+        return;
+    if (wm->isMaximized())
+        wm->unmaximize();
+    else
+        wm->maximize();
+}
+
+CustomAppBar::CustomAppBar(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("customAppBar"));
+    setFixedHeight(kHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 0, 0, 1);
+    row->setSpacing(0);
+
+    auto* banner = new QLabel(this);
+    banner->setObjectName(QStringLiteral("logoBanner"));
+    banner->setPixmap(scaledAsset(QStringLiteral("assets/images/png/logo_banner.png"),
+                                  QSize(0, kBannerHeight), devicePixelRatioF()));
+    banner->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Presses on the logo belong to the bar, which starts the window drag.
+    banner->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(banner, 1);
+    row->addWidget(new WindowControls(this), 0, Qt::AlignVCenter);
+}
+
+QSize CustomAppBar::sizeHint() const {
+    return {QWidget::sizeHint().width(), kHeight};
+}
+
+void CustomAppBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    painter.fillRect(QRect(0, height() - 1, width(), 1), kBottomLine);
+}
+
+void CustomAppBar::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        pressed_ = true;
+        pressPos_ = event->position().toPoint();
+    }
+    event->accept();
+}
+
+void CustomAppBar::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressed_ || !(event->buttons() & Qt::LeftButton))
+        return;
+    if ((event->position().toPoint() - pressPos_).manhattanLength() <
+        QApplication::startDragDistance())
+        return;
+    pressed_ = false;
+    if (WindowManager* wm = WindowManager::of(this))
+        wm->startDragging();
+}
+
+void CustomAppBar::mouseReleaseEvent(QMouseEvent* event) {
+    pressed_ = false;
+    event->accept();
+}
+
+// A double click on the bar does nothing, on purpose.
+void CustomAppBar::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->accept();
+}
+
+} // namespace kelvara

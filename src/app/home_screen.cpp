@@ -1,0 +1,86 @@
+#include "app/home_screen.h"
+
+#include "app/connections.h"
+#include "app/custom_app_bar.h"
+#include "app/section_pages.h"
+#include "app/section_tab.h"
+#include "app/side_menu.h"
+#include "app/tab_controller.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace kelvara {
+
+HomeScreen::HomeScreen(PageFactory notesPage, QWidget* parent)
+    : QWidget(parent), _tabController(new TabController(2, 0, this)) {
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    setPalette(palette);
+
+    if (!notesPage)
+        notesPage = [] { return new NotesPlaceholder; };
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 10);
+    column->setSpacing(0);
+    appBar_ = new CustomAppBar(this);
+    column->addWidget(appBar_);
+
+    auto* tabRow = new QHBoxLayout;
+    tabRow->setContentsMargins(16, 0, 16, 0);
+    tabRow->setSpacing(16);
+    tabRow->addWidget(_buildCustomTab(0, QStringLiteral("assets/images/png/securenote.png"),
+                                      QStringLiteral("Notes")));
+    tabRow->addWidget(_buildCustomTab(1, QStringLiteral("assets/images/png/connections.png"),
+                                      QStringLiteral("Connections")));
+    tabRow->addStretch(1);
+    column->addLayout(tabRow);
+
+    pages_ = new SectionPages({std::move(notesPage), [] { return new Connections; }},
+                              _tabController->index(), this);
+    column->addWidget(pages_, 1);
+
+    connect(_tabController, &TabController::indexChanged, this, [this] { _handleTabSelection(); });
+    connect(_tabController, &TabController::indexChanged, pages_, &SectionPages::slideTo);
+
+    menu_ = new SideMenu(this);
+    connect(menu_, &SideMenu::entryClicked, this, [this](int index) { _onMenuItemTapped(index); });
+    edge_ = new DrawerEdge(menu_, this);
+    _handleTabSelection();
+}
+
+SectionTab* HomeScreen::tab(int index) const {
+    return tabs_[index == 0 ? 0 : 1];
+}
+
+SectionTab* HomeScreen::_buildCustomTab(int index, const QString& imagePath, const QString& label) {
+    auto* tab = new SectionTab(imagePath, label, this);
+    tab->setObjectName(label.toLower() + QStringLiteral("Tab"));
+    connect(tab, &SectionTab::clicked, this, [this, index] { _tabController->animateTo(index); });
+    tabs_[index] = tab;
+    return tab;
+}
+
+void HomeScreen::_handleTabSelection() {
+    for (int i = 0; i < 2; ++i)
+        tabs_[i]->setSelected(i == _tabController->index());
+}
+
+void HomeScreen::_onMenuItemTapped(int index) {
+    _selectedIndex = index;
+    menu_->setSelectedIndex(index);
+    menu_->close();
+}
+
+void HomeScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int top = appBar_->height();
+    edge_->setGeometry(0, top, DrawerEdge::kWidth, height() - top);
+    edge_->raise();
+    if (menu_->isVisible())
+        menu_->setGeometry(rect());
+}
+
+} // namespace kelvara

@@ -1,0 +1,118 @@
+#include "app/kelvara_app.h"
+
+#include "app/config_guard.h"
+#include "app/connections.h"
+#include "app/custom_app_bar.h"
+#include "app/home_screen.h"
+#include "app/router.h"
+#include "app/splash_screen.h"
+#include "dialogs/confirmation_dialog.h"
+#include "dialogs/overlay_layer.h"
+#include "setup/setup_screen.h"
+#include "state/app_scope.h"
+
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace kelvara {
+
+namespace {
+const QColor kQuitRed(0xEA, 0x54, 0x55);
+}
+
+KelvaraApp::KelvaraApp(AppScope& scope, QWidget* parent)
+    : QWidget(parent), scope_(scope), stack_(new QStackedWidget(this)),
+      router_(new Router(stack_, configRedirect, this)) {
+    setObjectName(QStringLiteral("kelvaraApp"));
+    setWindowTitle(QStringLiteral("Kelvara"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(stack_);
+    OverlayLayer::install(this);
+    addRoutes();
+}
+
+KelvaraApp::~KelvaraApp() {
+    tearingDown_ = true;
+    if (wm_ != nullptr)
+        wm_->removeListener(this);
+}
+
+void KelvaraApp::addRoutes() {
+    router_->addRoute(QStringLiteral("/"), [this] {
+        auto* splash = new SplashScreen;
+        connect(splash, &SplashScreen::finished, router_,
+                [this] { router_->go(QStringLiteral("/home")); });
+        return splash;
+    });
+    router_->addRoute(QStringLiteral("/setup"), [this] {
+        auto* setup = new SetupScreen(new CustomAppBar);
+        connect(setup, &SetupScreen::navigate, router_,
+                [this](const QString& location) { router_->go(location); });
+        return setup;
+    });
+    router_->addRoute(QStringLiteral("/home"), [this] { return new HomeScreen(notesPage_); });
+    router_->addRoute(QStringLiteral("/web-config"), [] { return new Connections; });
+}
+
+void KelvaraApp::initState() {
+    wm_ = WindowManager::of(this);
+    if (wm_ != nullptr)
+        wm_->addListener(this);
+    _initWindow();
+    router_->go(QStringLiteral("/"));
+}
+
+void KelvaraApp::_initWindow() {
+    if (wm_ != nullptr)
+        wm_->setPreventClose(true);
+}
+
+void KelvaraApp::onWindowClose() {
+    // Read once, at the moment of the request.
+    const bool unsaved = scope_.hasAnyUnsavedChangesProvider().value();
+    auto act = [this](bool quit) {
+        if (quit && !tearingDown_ && wm_ != nullptr)
+            wm_->destroy();
+    };
+    if (unsaved)
+        _showUnsavedChangesDialog(act);
+    else
+        _showExitConfirmationDialog(act);
+}
+
+void KelvaraApp::_showExitConfirmationDialog(std::function<void(bool)> answer) {
+    showPrompt(QStringLiteral("Exit Application"), QStringLiteral("Are you sure you want to quit?"),
+               QStringLiteral("Quit"), std::move(answer));
+}
+
+void KelvaraApp::_showUnsavedChangesDialog(std::function<void(bool)> answer) {
+    showPrompt(QStringLiteral("Unsaved Changes"),
+               QStringLiteral("You have unsaved changes. Are you sure you want to quit without "
+                              "saving?"),
+               QStringLiteral("Quit Anyway"), std::move(answer));
+}
+
+void KelvaraApp::showPrompt(const QString& title, const QString& message,
+                            const QString& confirmText, std::function<void(bool)> answer) {
+    OverlayLayer* layer = OverlayLayer::of(this);
+    if (layer == nullptr) {
+        answer(false);
+        return;
+    }
+    auto confirmed = std::make_shared<bool>(false);
+    auto* card = new ConfirmationDialog(
+        title, message, confirmText, kQuitRed, [confirmed] { *confirmed = true; },
+        [confirmed] { *confirmed = false; });
+    // The answer counts once the dialog is gone, however it went.
+    connect(card, &QObject::destroyed, this, [this, confirmed, answer = std::move(answer)] {
+        if (!tearingDown_)
+            answer(*confirmed);
+    });
+    DialogOptions options;
+    options.barrierDismissible = false;
+    layer->showDialog(card, std::move(options));
+}
+
+} // namespace kelvara

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "app/window_manager.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class QStackedWidget;
+
+namespace kelvara {
+
+class AppScope;
+class Router;
+
+// The root view and main window: it hosts the router's screens and the overlay layer for
+// dialogs and toasts, turns every close request into the exit prompt, and ends the window
+// only when the user confirms.
+class KelvaraApp : public QWidget, public WindowListener {
+    Q_OBJECT
+public:
+    using PageFactory = std::function<QWidget*()>;
+
+    explicit KelvaraApp(AppScope& scope, QWidget* parent = nullptr);
+    ~KelvaraApp() override;
+
+    // Registers for window events, switches on close prevention and starts the router at "/".
+    // The window manager must have been initialised for this window first.
+    void initState();
+
+    // Builds the "Notes" section's view each time it is shown (the workspace screen).
+    void setNotesPageFactory(PageFactory factory) { notesPage_ = std::move(factory); }
+
+    Router* router() const { return router_; }
+    WindowManager* windowManager() const { return wm_; }
+
+    void onWindowClose() override;
+
+private:
+    void _initWindow();
+    void _showExitConfirmationDialog(std::function<void(bool)> answer);
+    void _showUnsavedChangesDialog(std::function<void(bool)> answer);
+    void showPrompt(const QString& title, const QString& message, const QString& confirmText,
+                    std::function<void(bool)> answer);
+    void addRoutes();
+
+    AppScope& scope_;
+    QStackedWidget* stack_;
+    Router* router_;
+    QPointer<WindowManager> wm_;
+    PageFactory notesPage_;
+    bool tearingDown_ = false;
+};
+
+} // namespace kelvara

@@ -1,0 +1,93 @@
+#include "app/section_tab.h"
+
+#include "setup/assets.h"
+
+#include <QFocusEvent>
+#include <QPainter>
+
+namespace kelvara {
+
+namespace {
+constexpr int kImageSize = 20;
+constexpr int kGap = 8;
+constexpr int kPadX = 16;
+constexpr int kPadY = 12;
+constexpr int kUnderline = 2;
+const QColor kSelectedLabel(0x35, 0x54, 0xC1);
+const QColor kUnderlineBlue(0x21, 0x96, 0xF3);
+} // namespace
+
+SectionTab::SectionTab(const QString& imagePath, const QString& label, QWidget* parent)
+    : QAbstractButton(parent) {
+    setText(label);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    image_ = scaledAsset(imagePath, QSize(kImageSize, kImageSize), devicePixelRatioF());
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void SectionTab::setSelected(bool selected) {
+    if (selected_ == selected)
+        return;
+    selected_ = selected;
+    update();
+}
+
+QColor SectionTab::labelColor() const {
+    return selected_ ? kSelectedLabel : QColor(Qt::black);
+}
+
+QColor SectionTab::underlineColor() const {
+    return selected_ ? kUnderlineBlue : QColor(Qt::transparent);
+}
+
+QSize SectionTab::sizeHint() const {
+    const QFontMetrics fm(font());
+    const int textWidth = fm.horizontalAdvance(text());
+    const int contentHeight = std::max(kImageSize, fm.height());
+    return {kPadX + kImageSize + kGap + textWidth + kPadX, kPadY + contentHeight + kPadY};
+}
+
+void SectionTab::enterEvent(QEnterEvent* event) {
+    hovered_ = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void SectionTab::leaveEvent(QEvent* event) {
+    hovered_ = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+// The focus ring marks keyboard navigation only, not focus that arrived by other means.
+void SectionTab::focusInEvent(QFocusEvent* event) {
+    keyboardFocus_ =
+        event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void SectionTab::focusOutEvent(QFocusEvent* event) {
+    keyboardFocus_ = false;
+    QAbstractButton::focusOutEvent(event);
+}
+
+void SectionTab::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (isDown() || hovered_)
+        painter.fillRect(rect(), QColor(0, 0, 0, isDown() ? 24 : 10));
+    const int imageY = (height() - kImageSize) / 2;
+    painter.drawPixmap(QRect(kPadX, imageY, kImageSize, kImageSize), image_);
+    painter.setPen(labelColor());
+    const QRect textRect(kPadX + kImageSize + kGap, 0, width() - kPadX * 2 - kImageSize - kGap,
+                         height());
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text());
+    painter.fillRect(QRect(0, height() - kUnderline, width(), kUnderline), underlineColor());
+    if (keyboardFocus_) {
+        painter.setPen(QPen(kUnderlineBlue, 1, Qt::DotLine));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1 - kUnderline));
+    }
+}
+
+} // namespace kelvara

@@ -1,0 +1,202 @@
+#include "app/side_menu.h"
+
+#include "editor/material_icons.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace kelvara {
+
+namespace {
+const QColor kHeaderBlue(0x21, 0x96, 0xF3);
+const QColor kSelected(0x35, 0x54, 0xC1);
+constexpr int kScrimAlpha = 0x8A;
+
+QPushButton* makeEntry(QWidget* parent, const QString& glyph, const QString& text) {
+    auto* button = new QPushButton(parent);
+    button->setObjectName(text.toLower() + QStringLiteral("Entry"));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setCheckable(true);
+    button->setAccessibleName(text);
+    auto* row = new QHBoxLayout(button);
+    row->setContentsMargins(16, 0, 16, 0);
+    row->setSpacing(32);
+    auto* icon = new QLabel(glyph, button);
+    icon->setObjectName(QStringLiteral("icon"));
+    icon->setFont(materialIconsFont(24));
+    auto* label = new QLabel(text, button);
+    label->setObjectName(QStringLiteral("label"));
+    for (QLabel* l : {icon, label})
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(icon);
+    row->addWidget(label, 1);
+    button->setFixedHeight(56);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; background: transparent; text-align: left; }"
+                       "QPushButton:hover { background: rgba(0, 0, 0, 10); }"
+                       "QPushButton:checked { background: rgba(53, 84, 193, 30); }"
+                       "QPushButton:checked QLabel { color: #3554C1; }"
+                       "QLabel { color: #424242; }"));
+    return button;
+}
+} // namespace
+
+SideMenu::SideMenu(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("sideMenu"));
+    setFocusPolicy(Qt::StrongFocus);
+    panel_ = new QWidget(this);
+    panel_->setObjectName(QStringLiteral("drawerPanel"));
+    panel_->setAutoFillBackground(true);
+    QPalette palette = panel_->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    panel_->setPalette(palette);
+
+    auto* list = new QVBoxLayout(panel_);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(0);
+    auto* header = new QLabel(QStringLiteral("Menu"), panel_);
+    header->setObjectName(QStringLiteral("drawerHeader"));
+    header->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    header->setContentsMargins(16, 16, 16, 8);
+    header->setFixedHeight(161);
+    QFont headerFont = header->font();
+    headerFont.setPixelSize(24);
+    header->setFont(headerFont);
+    header->setStyleSheet(QStringLiteral("background: #2196F3; color: white;"));
+    list->addWidget(header);
+    list->addSpacing(8);
+
+    entries_.push_back(makeEntry(panel_, QStringLiteral("home"), QStringLiteral("Home")));
+    entries_.push_back(makeEntry(panel_, QStringLiteral("settings"), QStringLiteral("Settings")));
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        list->addWidget(entries_[i]);
+        connect(entries_[i], &QPushButton::clicked, this,
+                [this, i] { emit entryClicked(static_cast<int>(i)); });
+    }
+    list->addStretch(1);
+    setSelectedIndex(0);
+
+    animation_.setDuration(kSlideMs);
+    animation_.setEasingCurve(QEasingCurve::OutCubic);
+    connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        fraction_ = v.toDouble();
+        place();
+    });
+    connect(&animation_, &QVariantAnimation::finished, this, [this] {
+        if (fraction_ <= 0.0) {
+            hide();
+            emit closed();
+        }
+    });
+    hide();
+}
+
+void SideMenu::setSelectedIndex(int index) {
+    selected_ = index;
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        entries_[i]->setChecked(static_cast<int>(i) == index);
+}
+
+void SideMenu::open() {
+    open_ = true;
+    animateTo(1.0);
+    setFocus(Qt::OtherFocusReason);
+}
+
+void SideMenu::close() {
+    open_ = false;
+    animateTo(0.0);
+}
+
+void SideMenu::dragTo(double fraction) {
+    animation_.stop();
+    fraction_ = std::clamp(fraction, 0.0, 1.0);
+    setGeometry(parentWidget()->rect());
+    raise();
+    show();
+    place();
+}
+
+void SideMenu::settle() {
+    if (fraction_ > 0.5)
+        open();
+    else
+        close();
+}
+
+void SideMenu::animateTo(double fraction) {
+    setGeometry(parentWidget()->rect());
+    raise();
+    show();
+    animation_.stop();
+    animation_.setStartValue(fraction_);
+    animation_.setEndValue(fraction);
+    animation_.start();
+}
+
+void SideMenu::place() {
+    const int w = std::min(kWidth, width());
+    const int x = static_cast<int>((fraction_ - 1.0) * w);
+    panel_->setGeometry(x, 0, w, height());
+    update();
+}
+
+void SideMenu::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void SideMenu::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, static_cast<int>(kScrimAlpha * fraction_)));
+}
+
+void SideMenu::mousePressEvent(QMouseEvent* event) {
+    // A press on the scrim closes the drawer.
+    if (!panel_->geometry().contains(event->position().toPoint()))
+        close();
+    event->accept();
+}
+
+void SideMenu::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+DrawerEdge::DrawerEdge(SideMenu* menu, QWidget* parent) : QWidget(parent), menu_(menu) {
+    setObjectName(QStringLiteral("drawerEdge"));
+    setCursor(Qt::ArrowCursor);
+}
+
+void DrawerEdge::mousePressEvent(QMouseEvent* event) {
+    pressX_ = event->globalPosition().x();
+    dragging_ = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+void DrawerEdge::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragging_)
+        return;
+    const double dx = event->globalPosition().x() - pressX_;
+    if (dx > 0)
+        menu_->dragTo(dx / SideMenu::kWidth);
+}
+
+void DrawerEdge::mouseReleaseEvent(QMouseEvent* event) {
+    if (dragging_ && menu_->isVisible())
+        menu_->settle();
+    dragging_ = false;
+    event->accept();
+}
+
+} // namespace kelvara

@@ -1,0 +1,49 @@
+#include "dialogs/confirmation_dialog.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace kelvara {
+
+ConfirmationDialog::ConfirmationDialog(const QString& title, const QString& message,
+                                       const QString& confirmText, const QColor& confirmColor,
+                                       std::function<void()> onConfirm,
+                                       std::function<void()> onCancel, QWidget* parent)
+    : PromptCard(title, message, parent), onConfirm_(std::move(onConfirm)),
+      onCancel_(std::move(onCancel)) {
+    setObjectName(QStringLiteral("confirmationDialog"));
+    cancel_ = addTextButton(QStringLiteral("cancelButton"), QStringLiteral("Cancel"),
+                            QColor(0x35, 0x54, 0xC1), true);
+    buttonRow()->addSpacing(12);
+    confirm_ = addFilledButton(QStringLiteral("confirmButton"), confirmText, confirmColor);
+    // The keyboard starts on the harmless answer.
+    setFocusProxy(cancel_);
+    connect(cancel_, &QPushButton::clicked, this, [this] { finish(onCancel_); });
+    connect(closeButton(), &QToolButton::clicked, this, [this] { finish(onCancel_); });
+    connect(confirm_, &QPushButton::clicked, this, [this] { finish(onConfirm_); });
+}
+
+void ConfirmationDialog::finish(const std::function<void()>& action) {
+    if (finished_)
+        return;
+    finished_ = true;
+    QPointer<ConfirmationDialog> self(this);
+    if (action)
+        action();
+    if (self != nullptr)
+        closeSelf();
+}
+
+void ConfirmationDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        finish(onCancel_);
+        return;
+    }
+    PromptCard::keyPressEvent(event);
+}
+
+} // namespace kelvara

@@ -1,0 +1,41 @@
+#include "dialogs/unsaved_changes_dialog.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace kelvara {
+
+UnsavedChangesDialog::UnsavedChangesDialog(std::function<void()> onSave,
+                                           std::function<void()> onDiscard,
+                                           std::function<void()> onCancel, QWidget* parent)
+    : PromptCard(QStringLiteral("Unsaved Changes"),
+                 QStringLiteral("You have unsaved changes in this note. Would you like to save "
+                                "them before proceeding?"),
+                 parent),
+      onSave_(std::move(onSave)), onDiscard_(std::move(onDiscard)), onCancel_(std::move(onCancel)) {
+    setObjectName(QStringLiteral("unsavedChangesDialog"));
+    buttonRow()->addSpacing(10);
+    discard_ = addTextButton(QStringLiteral("discardButton"), QStringLiteral("Discard"),
+                             QColor(0xF4, 0x43, 0x36), false);
+    buttonRow()->addSpacing(10);
+    save_ = addFilledButton(QStringLiteral("saveButton"), QStringLiteral("Save"),
+                            QColor(0x35, 0x54, 0xC1));
+    setFocusProxy(save_);
+    connect(save_, &QPushButton::clicked, this, [this] { finish(onSave_); });
+    connect(discard_, &QPushButton::clicked, this, [this] { finish(onDiscard_); });
+    connect(closeButton(), &QToolButton::clicked, this, [this] { finish(onCancel_); });
+}
+
+void UnsavedChangesDialog::finish(const std::function<void()>& action) {
+    if (finished_)
+        return;
+    finished_ = true;
+    // The card is deleted later, so the copy of the action outlives the close.
+    const std::function<void()> run = action;
+    closeSelf();
+    if (run)
+        run();
+}
+
+} // namespace kelvara

@@ -1,0 +1,386 @@
+#include "setup/setup_screen.h"
+
+#include "core/config_file.h"
+#include "core/debug_log.h"
+#include "core/errors.h"
+#include "core/paths.h"
+#include "editor/material_icons.h"
+#include "setup/carousel.h"
+#include "setup/setup_widgets.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace kelvara {
+
+namespace {
+
+SetupScreen::DirectoryPicker& pickerOverride() {
+    static SetupScreen::DirectoryPicker picker;
+    return picker;
+}
+
+SetupScreen::DocumentsLookup& lookupOverride() {
+    static SetupScreen::DocumentsLookup lookup;
+    return lookup;
+}
+
+// The system's directory picker, opened without a title or start folder and without
+// blocking the window behind it.
+void platformPicker(QWidget* parent, std::function<void(std::optional<QString>)> done) {
+    auto* dialog = new QFileDialog(parent != nullptr ? parent->window() : nullptr);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->setWindowTitle(QString());
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    auto answered = std::make_shared<bool>(false);
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
+                     [done, answered](const QString& path) {
+                         *answered = true;
+                         done(path.isEmpty() ? std::nullopt : std::optional<QString>(path));
+                     });
+    QObject::connect(dialog, &QFileDialog::finished, dialog, [done, answered](int) {
+        if (!*answered) {
+            *answered = true;
+            done(std::nullopt);
+        }
+    });
+    dialog->show();
+}
+
+// The main keyboard's Enter; the keypad's Enter is a different key.
+bool isMainEnter(const QKeyEvent* event) {
+    return event->key() == Qt::Key_Return && !(event->modifiers() & Qt::KeypadModifier);
+}
+
+QString keyLabel(const QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return)
+        return QStringLiteral("Enter");
+    if (event->key() == Qt::Key_Enter)
+        return QStringLiteral("Numpad Enter");
+    const QString label = QKeySequence(event->key()).toString(QKeySequence::PortableText);
+    return label.isEmpty() ? QStringLiteral("Unknown") : label;
+}
+
+QString eventKind(const QEvent* event) {
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    if (event->type() == QEvent::KeyRelease)
+        return QStringLiteral("up");
+    return key->isAutoRepeat() ? QStringLiteral("repeat") : QStringLiteral("down");
+}
+
+QLabel* text(QWidget* parent, const QString& value, int pixelSize, bool bold) {
+    auto* label = new QLabel(value, parent);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    label->setFont(font);
+    label->setWordWrap(true);
+    return label;
+}
+
+// The left column's background: the light grey-blue, as a diagonal gradient of one colour.
+class SlidesBackground : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
+        gradient.setColorAt(0, QColor(244, 245, 249));
+        gradient.setColorAt(1, QColor(244, 245, 249));
+        painter.fillRect(rect(), gradient);
+    }
+};
+
+} // namespace
+
+void SetupScreen::setDirectoryPicker(DirectoryPicker picker) {
+    pickerOverride() = std::move(picker);
+}
+
+void SetupScreen::setDocumentsLookup(DocumentsLookup lookup) {
+    lookupOverride() = std::move(lookup);
+}
+
+SetupScreen::SetupScreen(QWidget* appBar, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("setupScreen"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    setPalette(palette);
+
+    const QString image = QStringLiteral("assets/images/png/logo_with_text.png");
+    _slides = {
+        {{QStringLiteral("text"),
+          QStringLiteral("Secure your notes with military-grade encryption")},
+         {QStringLiteral("image"), image}},
+        {{QStringLiteral("text"), QStringLiteral("Choose where to store your encrypted files")},
+         {QStringLiteral("image"), image}},
+        {{QStringLiteral("text"), QStringLiteral("Access your notes across multiple devices")},
+         {QStringLiteral("image"), image}},
+    };
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (appBar != nullptr) {
+        appBar->setParent(this);
+        column->addWidget(appBar);
+    }
+    auto* body = new QHBoxLayout;
+    body->setSpacing(0);
+    body->addWidget(buildSlides(), 2);
+    body->addWidget(buildStoragePanel(), 1);
+    column->addLayout(body, 1);
+    messageBar_ = new MessageBar(this);
+
+    // The screen-wide key listener sees every key event while the focus is inside the screen.
+    qApp->installEventFilter(new EventHook(
+        [this](QObject* receiver, QEvent* event) { return handleScreenKey(receiver, event); },
+        this));
+    _focusNode->installEventFilter(
+        new EventHook([this](QObject*, QEvent* event) { return handleFocusKey(event); }, this));
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        const bool inside = now != nullptr && (now == _focusNode || _focusNode->isAncestorOf(now));
+        if (inside != focusLogged_) {
+            focusLogged_ = inside;
+            debugLog(QStringLiteral("Focus changed: ") +
+                     (inside ? QStringLiteral("true") : QStringLiteral("false")));
+        }
+    });
+
+    refresh();
+    QTimer::singleShot(0, this, [this] { _tryGetDefaultPath(); });
+}
+
+SetupScreen::~SetupScreen() = default;
+
+QWidget* SetupScreen::buildSlides() {
+    auto* left = new SlidesBackground(this);
+    left->setObjectName(QStringLiteral("slidesColumn"));
+    auto* column = new QVBoxLayout(left);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    std::vector<CarouselSlide> slides;
+    for (const auto& slide : _slides)
+        slides.push_back({slide.at(QStringLiteral("text")), slide.at(QStringLiteral("image"))});
+    _carouselController = new Carousel(std::move(slides), left);
+    column->addWidget(_carouselController, 1);
+    column->addSpacing(20);
+
+    auto* indicator = new QHBoxLayout;
+    indicator->setSpacing(8);
+    indicator->addStretch(1);
+    for (std::size_t i = 0; i < _slides.size(); ++i) {
+        auto* bar = new IndicatorBar(left);
+        bar->setObjectName(QStringLiteral("indicator%1").arg(i));
+        indicator->addWidget(bar, 0, Qt::AlignVCenter);
+        connect(bar, &IndicatorBar::clicked, this,
+                [this, i] { _carouselController->animateToPage(static_cast<int>(i)); });
+        indicators_.push_back(bar);
+    }
+    indicator->addStretch(1);
+    column->addLayout(indicator);
+    column->addSpacing(40);
+
+    connect(_carouselController, &Carousel::pageChanged, this, [this](int index) {
+        _currentSlide = index;
+        refresh();
+    });
+    return left;
+}
+
+QWidget* SetupScreen::buildStoragePanel() {
+    _focusNode = new QWidget(this);
+    _focusNode->setObjectName(QStringLiteral("storagePanel"));
+    _focusNode->setFocusPolicy(Qt::StrongFocus);
+    auto* column = new QVBoxLayout(_focusNode);
+    column->setContentsMargins(40, 40, 40, 40);
+    column->setSpacing(0);
+    column->addStretch(1);
+
+    QLabel* heading = text(_focusNode, QStringLiteral("Choose storage location"), 24, true);
+    column->addWidget(heading);
+    column->addSpacing(16);
+    column->addWidget(text(_focusNode,
+                           QStringLiteral("Select where your encrypted notes will be stored:"), 16,
+                           false));
+    column->addSpacing(40);
+
+    auto* box = new QFrame(_focusNode);
+    box->setObjectName(QStringLiteral("pathBox"));
+    box->setStyleSheet(QStringLiteral(
+        "QFrame#pathBox { border: 1px solid #E0E0E0; border-radius: 8px; background: white; }"));
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(8);
+    pathLabel_ = new ElidedLabel(box);
+    pathLabel_->setObjectName(QStringLiteral("pathText"));
+    row->addWidget(pathLabel_, 1);
+    folder_ = new QPushButton(QStringLiteral("folder_open"), box);
+    folder_->setObjectName(QStringLiteral("folderButton"));
+    folder_->setFont(materialIconsFont(24));
+    folder_->setAccessibleName(QStringLiteral("Choose folder"));
+    folder_->setCursor(Qt::PointingHandCursor);
+    folder_->setFixedSize(40, 40);
+    folder_->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; border-radius: 20px; color: #424242; "
+                       "background: transparent; }"
+                       "QPushButton:hover, QPushButton:focus { background: rgba(0, 0, 0, 20); }"));
+    row->addWidget(folder_);
+    connect(folder_, &QPushButton::clicked, this, [this] { _selectDirectory(); });
+    column->addWidget(box);
+    column->addSpacing(40);
+
+    continue_ = new QPushButton(QStringLiteral("Continue"), _focusNode);
+    continue_->setObjectName(QStringLiteral("continueButton"));
+    continue_->setCursor(Qt::PointingHandCursor);
+    continue_->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #3554C1; color: white; font-size: 16px; font-weight: bold;"
+        " padding: 16px 0; border: none; border-radius: 8px; }"
+        "QPushButton:hover, QPushButton:focus { background: #2D48A8; }"
+        "QPushButton:disabled { background: rgba(0, 0, 0, 31); color: rgba(0, 0, 0, 97); }"));
+    connect(continue_, &QPushButton::clicked, this, [this] { _saveConfiguration(); });
+    column->addWidget(continue_);
+    column->addStretch(1);
+    return _focusNode;
+}
+
+IndicatorBar* SetupScreen::indicatorBar(int index) const {
+    return indicators_.at(static_cast<std::size_t>(index));
+}
+
+void SetupScreen::refresh() {
+    const bool hasPath = _selectedPath.has_value();
+    pathLabel_->setText(hasPath ? *_selectedPath : QStringLiteral("No directory selected"));
+    pathLabel_->setToolTip(hasPath ? *_selectedPath : QString());
+    pathLabel_->setStyleSheet(hasPath ? QStringLiteral("color: black;")
+                                      : QStringLiteral("color: #9E9E9E;"));
+    pathLabel_->update();
+    continue_->setEnabled(hasPath);
+    for (std::size_t i = 0; i < indicators_.size(); ++i)
+        indicators_[i]->setCurrent(static_cast<int>(i) == _currentSlide);
+}
+
+void SetupScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        // The right column takes the focus when the screen first shows.
+        QTimer::singleShot(0, _focusNode, [this] { _focusNode->setFocus(Qt::OtherFocusReason); });
+    }
+}
+
+void SetupScreen::setSelectedPath(const QString& path) {
+    _selectedPath = path;
+    refresh();
+}
+
+void SetupScreen::requestFocus(const QString& logLine) {
+    // Focus changes wait for the next frame.
+    QTimer::singleShot(0, _focusNode, [this] { _focusNode->setFocus(Qt::OtherFocusReason); });
+    debugLog(logLine);
+}
+
+void SetupScreen::_tryGetDefaultPath() {
+    QString documents;
+    try {
+        documents = lookupOverride() ? lookupOverride()() : documentsDirectory();
+    } catch (const std::exception& e) {
+        // Without the documents folder there is no proposal; the user picks a folder instead.
+        debugLog(QStringLiteral("Error getting documents directory: ") + errorText(e));
+        return;
+    }
+    const QString path =
+        joinPath(joinPath(documents, QStringLiteral("kelvara")), QStringLiteral("notes"));
+    setSelectedPath(path);
+    debugLog(QStringLiteral("Selected path: ") + path);
+    requestFocus(QStringLiteral("Requested focus after path load"));
+}
+
+void SetupScreen::_selectDirectory() {
+    QPointer<SetupScreen> self(this);
+    auto done = [self](std::optional<QString> picked) {
+        if (self == nullptr || !picked)
+            return;
+        self->setSelectedPath(*picked);
+        debugLog(QStringLiteral("Directory selected: ") + *picked);
+        self->requestFocus(QStringLiteral("Requested focus after directory selection"));
+    };
+    if (pickerOverride())
+        pickerOverride()(this, done);
+    else
+        platformPicker(this, done);
+}
+
+void SetupScreen::_saveConfiguration() {
+    if (!_selectedPath || _selectedPath->isEmpty()) {
+        debugLog(QStringLiteral("No path selected, cannot save configuration"));
+        return;
+    }
+    const QString path = *_selectedPath;
+    debugLog(QStringLiteral("Saving configuration for path: ") + path);
+    try {
+        config::writeDataPath(configFilePath(), path);
+        // A second save started by the same key press finds the screen already replaced.
+        if (isHidden())
+            return;
+        debugLog(QStringLiteral("Configuration saved, navigating to /home"));
+        emit navigate(QStringLiteral("/home"));
+    } catch (const std::exception& e) {
+        if (isHidden())
+            return;
+        const QString message = QStringLiteral("Failed to save configuration: ") + errorText(e);
+        debugLog(message);
+        messageBar_->showMessage(message);
+    }
+}
+
+bool SetupScreen::handleScreenKey(QObject* receiver, QEvent* event) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+        return false;
+    // Key events bubble from the focus widget to its parents; count each once, at the start.
+    auto* target = qobject_cast<QWidget*>(receiver);
+    if (target == nullptr || target != QApplication::focusWidget() ||
+        (target != this && !isAncestorOf(target)))
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    debugLog(QStringLiteral("Screen key listener: ") + keyLabel(key) + QStringLiteral(" (") +
+             eventKind(event) + QStringLiteral(")"));
+    if (event->type() == QEvent::KeyPress && !key->isAutoRepeat() && isMainEnter(key) &&
+        _selectedPath) {
+        debugLog(QStringLiteral("Global Enter key pressed, triggering _saveConfiguration"));
+        QTimer::singleShot(0, this, [this] { _saveConfiguration(); });
+    }
+    return false;
+}
+
+bool SetupScreen::handleFocusKey(QEvent* event) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    debugLog(QStringLiteral("Focus handler key: ") + keyLabel(key) + QStringLiteral(" (") +
+             eventKind(event) + QStringLiteral(")"));
+    if (event->type() == QEvent::KeyPress && !key->isAutoRepeat() && isMainEnter(key) &&
+        _selectedPath) {
+        debugLog(QStringLiteral("Enter key pressed in Focus, triggering _saveConfiguration"));
+        QTimer::singleShot(0, this, [this] { _saveConfiguration(); });
+        return true;
+    }
+    return false;
+}
+
+} // namespace kelvara

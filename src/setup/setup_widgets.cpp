@@ -1,0 +1,91 @@
+#include "setup/setup_widgets.h"
+
+#include <QEvent>
+#include <QPainter>
+
+namespace kelvara {
+
+QSize ElidedLabel::minimumSizeHint() const {
+    return {0, QLabel::minimumSizeHint().height()};
+}
+
+QSize ElidedLabel::sizeHint() const {
+    return {0, QLabel::sizeHint().height()};
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRect area = contentsRect();
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter,
+                     fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+}
+
+namespace {
+constexpr int kBarHeight = 8;
+constexpr int kCurrentWidth = 24;
+constexpr int kOtherWidth = 8;
+const QColor kCurrentColour(0x21, 0x96, 0xF3);
+const QColor kOtherColour(0xE0, 0xE0, 0xE0);
+} // namespace
+
+IndicatorBar::IndicatorBar(QWidget* parent) : QAbstractButton(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setFixedSize(kOtherWidth, kBarHeight);
+}
+
+void IndicatorBar::setCurrent(bool current) {
+    current_ = current;
+    setFixedSize(current ? kCurrentWidth : kOtherWidth, kBarHeight);
+    update();
+}
+
+QSize IndicatorBar::sizeHint() const {
+    return {current_ ? kCurrentWidth : kOtherWidth, kBarHeight};
+}
+
+void IndicatorBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(current_ ? kCurrentColour : kOtherColour);
+    painter.drawRoundedRect(rect(), kBarHeight / 2.0, kBarHeight / 2.0);
+}
+
+MessageBar::MessageBar(QWidget* screen) : QLabel(screen) {
+    setObjectName(QStringLiteral("messageBar"));
+    setWordWrap(true);
+    setContentsMargins(16, 14, 16, 14);
+    setStyleSheet(QStringLiteral("background: #323232; color: white;"));
+    QFont f = font();
+    f.setPixelSize(14);
+    setFont(f);
+    timer_.setSingleShot(true);
+    timer_.setInterval(kDurationMs);
+    connect(&timer_, &QTimer::timeout, this, &QWidget::hide);
+    screen->installEventFilter(this);
+    hide();
+}
+
+void MessageBar::showMessage(const QString& text) {
+    setText(text);
+    place();
+    raise();
+    show();
+    timer_.start();
+}
+
+void MessageBar::place() {
+    const QWidget* screen = parentWidget();
+    const int h = heightForWidth(screen->width());
+    setGeometry(0, screen->height() - h, screen->width(), h);
+}
+
+bool MessageBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        place();
+    return QLabel::eventFilter(watched, event);
+}
+
+} // namespace kelvara
