@@ -127,6 +127,14 @@ protected:
         painter.fillRect(rect(), kBarrierColour);
     }
 
+    bool event(QEvent* event) override {
+        // A card that calls updateGeometry() asks its parent, this host, for a new layout.
+        if (event->type() == QEvent::LayoutRequest) {
+            placeCard();
+        }
+        return QWidget::event(event);
+    }
+
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
         placeCard();

@@ -1,0 +1,197 @@
+#include "dialogs/dialog_card.h"
+
+#include "dialogs/overlay_layer.h"
+#include "editor/material_icons.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace kelvara {
+
+namespace {
+
+using namespace dialog_style;
+
+constexpr int kShadowHeight = 3;
+// Width used before the card lives in a window (and the narrowest it gets).
+constexpr int kFallbackWidth = 420;
+constexpr int kMinimumWidth = 220;
+
+class HeaderBand : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF band = QRectF(rect()).adjusted(0, 0, 0, -kShadowHeight);
+        QPainterPath path;
+        path.moveTo(band.bottomLeft());
+        path.lineTo(band.left(), band.top() + kRadius);
+        path.arcTo(QRectF(band.left(), band.top(), 2 * kRadius, 2 * kRadius), 180, -90);
+        path.lineTo(band.right() - kRadius, band.top());
+        path.arcTo(QRectF(band.right() - 2 * kRadius, band.top(), 2 * kRadius, 2 * kRadius), 90,
+                   -90);
+        path.lineTo(band.bottomRight());
+        path.closeSubpath();
+        painter.fillPath(path, kHeaderBackground);
+        QLinearGradient shadow(0, band.bottom(), 0, height());
+        shadow.setColorAt(0, QColor(0, 0, 0, 30));
+        shadow.setColorAt(1, QColor(0, 0, 0, 0));
+        painter.fillRect(QRectF(0, band.bottom(), width(), kShadowHeight), shadow);
+    }
+};
+
+} // namespace
+
+DialogCard::DialogCard(const QString& title, double widthFraction, QWidget* parent)
+    : QWidget(parent), widthFraction_(widthFraction) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    header_ = new HeaderBand(this);
+    header_->setObjectName(QStringLiteral("dialogHeader"));
+    auto* headerRow = new QHBoxLayout(header_);
+    headerRow->setContentsMargins(16, 8, 8, 8 + kShadowHeight);
+    title_ = new QLabel(title, header_);
+    title_->setObjectName(QStringLiteral("dialogTitle"));
+    QFont titleFont = title_->font();
+    titleFont.setPixelSize(18);
+    titleFont.setBold(true);
+    title_->setFont(titleFont);
+    title_->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
+    close_ = new QToolButton(header_);
+    close_->setObjectName(QStringLiteral("dialogClose"));
+    close_->setText(QStringLiteral("close"));
+    close_->setFont(materialIconsFont(20));
+    close_->setAccessibleName(tr("Close"));
+    close_->setToolTip(tr("Close"));
+    close_->setCursor(Qt::PointingHandCursor);
+    close_->setFixedSize(36, 36);
+    close_->setStyleSheet(QStringLiteral(
+        "QToolButton { border: none; border-radius: 18px; color: #424242; background: "
+        "transparent; } QToolButton:hover, QToolButton:focus { background: rgba(0, 0, 0, 20); }"));
+    headerRow->addWidget(title_, 1);
+    headerRow->addWidget(close_);
+    column->addWidget(header_);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("dialogBody"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    content_ = new QWidget;
+    body_ = new QVBoxLayout(content_);
+    body_->setContentsMargins(16, 16, 16, 16);
+    body_->setSpacing(0);
+    scroll_->setWidget(content_);
+    // setWidget() turns background filling on; the card's white must show through.
+    content_->setAutoFillBackground(false);
+    column->addWidget(scroll_, 1);
+
+    content_->installEventFilter(this);
+    connect(close_, &QToolButton::clicked, this, &DialogCard::closeCard);
+}
+
+bool DialogCard::eventFilter(QObject* watched, QEvent* event) {
+    // Messages appearing below the fields make the body taller: let the overlay re-place us.
+    if (watched == content_ && event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QHBoxLayout* DialogCard::addButtonRow(int gapAbove) {
+    body_->addSpacing(gapAbove);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    row->addStretch(1);
+    body_->addLayout(row);
+    return row;
+}
+
+QPushButton* DialogCard::makeTextButton(const QString& objectName, const QString& text,
+                                        const QColor& colour) {
+    auto* button = new QPushButton(text, content_);
+    button->setObjectName(objectName);
+    button->setCursor(Qt::PointingHandCursor);
+    // Outside a QDialog a push button ignores Enter unless it is an auto-default one.
+    button->setAutoDefault(true);
+    button->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { border: none; border-radius: 8px; padding: 8px 12px;"
+            " background: transparent; color: %1; }"
+            "QPushButton:hover, QPushButton:focus { background: rgba(53, 84, 193, 22); }")
+            .arg(colour.name()));
+    return button;
+}
+
+QPushButton* DialogCard::makeFilledButton(const QString& objectName, const QString& text) {
+    auto* button = new QPushButton(text, content_);
+    button->setObjectName(objectName);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAutoDefault(true);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; border-radius: 8px; padding: 8px 16px;"
+                       " background: %1; color: white; }"
+                       "QPushButton:hover, QPushButton:focus { background: %2; }")
+            .arg(kAccent.name(), kAccent.darker(115).name()));
+    return button;
+}
+
+void DialogCard::closeCard() {
+    if (!closed_) {
+        closed_ = true;
+        clearInput();
+    }
+    if (OverlayLayer* layer = OverlayLayer::of(this)) {
+        layer->closeDialog(this);
+    }
+}
+
+int DialogCard::widthForWindow() const {
+    const QWidget* host = window();
+    if (host == this) {
+        return kFallbackWidth;
+    }
+    const auto width = static_cast<int>(std::lround(widthFraction_ * host->width()));
+    return std::max(width, kMinimumWidth);
+}
+
+int DialogCard::heightForWidth(int width) const {
+    const int bodyHeight = content_->hasHeightForWidth() ? content_->heightForWidth(width)
+                                                         : content_->sizeHint().height();
+    return header_->sizeHint().height() + bodyHeight;
+}
+
+QSize DialogCard::sizeHint() const {
+    const int width = widthForWindow();
+    return {width, heightForWidth(width)};
+}
+
+QSize DialogCard::minimumSizeHint() const {
+    return {kMinimumWidth, header_->sizeHint().height() + 48};
+}
+
+void DialogCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawRoundedRect(rect(), kRadius, kRadius);
+}
+
+} // namespace kelvara

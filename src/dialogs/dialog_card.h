@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace kelvara {
+
+// The white card the note prompts are drawn on: a header band with the title and a close
+// cross, then a body with a margin of 16 that scrolls when the window is too low. Its width
+// follows the window it is shown in.
+class DialogCard : public QWidget {
+    Q_OBJECT
+
+public:
+    // `widthFraction` of the window's width, the card's width.
+    DialogCard(const QString& title, double widthFraction, QWidget* parent = nullptr);
+
+    QToolButton* closeButton() const { return close_; }
+    QLabel* titleLabel() const { return title_; }
+
+    // Clears what the user typed and removes the card from its window's overlay. Every way out
+    // of a prompt ends here; safe to call twice.
+    void closeCard();
+    bool isClosed() const { return closed_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    QVBoxLayout* body() const { return body_; }
+    // The row of buttons at the right end of the body.
+    QHBoxLayout* addButtonRow(int gapAbove);
+    QPushButton* makeTextButton(const QString& objectName, const QString& text,
+                                const QColor& colour);
+    QPushButton* makeFilledButton(const QString& objectName, const QString& text);
+
+    // Called once by closeCard before the card leaves the screen: drop typed secrets here.
+    virtual void clearInput() {}
+
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int widthForWindow() const;
+
+    QLabel* title_;
+    QToolButton* close_;
+    QWidget* header_;
+    QScrollArea* scroll_;
+    QWidget* content_;
+    QVBoxLayout* body_;
+    double widthFraction_;
+    bool closed_ = false;
+};
+
+// Shared look of the prompts.
+namespace dialog_style {
+inline const QColor kAccent{0x35, 0x54, 0xC1};
+inline const QColor kHeaderBackground{0xF8, 0xFA, 0xFE};
+inline const QColor kBodyText{0x51, 0x4D, 0x4D};
+inline const QColor kError{0xD3, 0x2F, 0x2F};
+inline constexpr int kRadius = 8;
+} // namespace dialog_style
+
+} // namespace kelvara

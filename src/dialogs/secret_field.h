@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QToolButton;
+
+namespace kelvara {
+
+// An outlined one-line field for a password or a PIN: the label on the outline, the text
+// hidden until the eye button at its end reveals it, and a message line below for the
+// validation result (and, when a length cap is set, the count of typed characters).
+class SecretField : public QWidget {
+    Q_OBJECT
+
+public:
+    SecretField(const QString& label, QWidget* parent = nullptr);
+
+    QLineEdit* lineEdit() const { return edit_; }
+    QToolButton* eyeButton() const { return eye_; }
+    QLabel* errorLabel() const { return error_; }
+    QLabel* counterLabel() const { return counter_; }
+
+    QString text() const;
+    // Empties the field and its undo history, so the typed text cannot be brought back.
+    void wipe();
+
+    bool isRevealed() const { return revealed_; }
+    void setRevealed(bool revealed);
+
+    // An empty message hides the line.
+    void setError(const QString& message);
+    QString error() const;
+
+    // Typing beyond `maxLength` UTF-16 units is ignored; "n/max" is shown below the field.
+    void setLengthCap(int maxLength);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void updateEye();
+    void updateCounter();
+    void updateMessageRow();
+
+    QWidget* box_;
+    QLineEdit* edit_;
+    QToolButton* eye_;
+    QWidget* messageRow_;
+    QLabel* error_;
+    QLabel* counter_;
+    bool revealed_ = false;
+};
+
+} // namespace kelvara

@@ -1,0 +1,309 @@
+#include "core/debug_log.h"
+#include "dialog_fixture.h"
+#include "dialog_test_env.h"
+#include "dialogs/password_dialog.h"
+
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+
+using kelvara::PasswordDialog;
+using kelvara::SecretField;
+
+namespace {
+
+enum class Submit { SaveButton, EnterInConfirmation };
+
+QString units(int count) {
+    return QString(count, QLatin1Char('x'));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Submit)
+
+class PasswordDialogTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<DialogWindow> window_;
+    QStringList calls_;
+    QPointer<PasswordDialog> dialog_;
+
+    void open() {
+        dialog_ = PasswordDialog::open(window_->workspaceField(),
+                                       [this](const QString& password) { calls_ << password; });
+        DialogWindow::settle();
+    }
+
+    // Fills both fields the way a user would: type, Enter, type.
+    void fill(const QString& password, const QString& confirmation) {
+        QCOMPARE(QApplication::focusWidget(), dialog_->passwordField()->lineEdit());
+        typeText(password);
+        pressEnter();
+        QCOMPARE(QApplication::focusWidget(), dialog_->confirmField()->lineEdit());
+        typeText(confirmation);
+    }
+
+private slots:
+    void init() {
+        window_ = std::make_unique<DialogWindow>();
+        QVERIFY(window_->ready());
+        calls_.clear();
+        open();
+    }
+
+    void cleanup() {
+        window_.reset();
+        kelvara::setLogSink({});
+    }
+
+    void submit_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("confirmation");
+        QTest::addColumn<Submit>("submit");
+        QTest::addColumn<QString>("passwordError");
+        QTest::addColumn<QString>("confirmationError");
+
+        const QString none;
+        const auto save = Submit::SaveButton;
+        const auto enter = Submit::EnterInConfirmation;
+        QTest::newRow("both empty") << none << none << save << "Please enter a password"
+                                    << "Please confirm password";
+        QTest::newRow("7 units") << units(7) << units(7) << enter << "At least 8 characters"
+                                 << none;
+        QTest::newRow("8 units") << units(8) << units(8) << enter << none << none;
+        QTest::newRow("24 units") << units(24) << units(24) << save << none << none;
+        QTest::newRow("25 units") << units(25) << units(25) << save << "At most 24 characters"
+                                  << none;
+        QTest::newRow("confirmation empty")
+            << "goodpassword" << none << enter << none << "Please confirm password";
+        QTest::newRow("trailing blank in confirmation")
+            << "goodpassword"
+            << "goodpassword " << save << none << "Passwords don't match";
+        QTest::newRow("case differs") << "GoodPassword"
+                                      << "goodpassword" << enter << none << "Passwords don't match";
+        QTest::newRow("blanks count, nothing trimmed") << "  ab  cd"
+                                                       << "  ab  cd" << enter << none << none;
+        QTest::newRow("blank makes only 7") << " abcdef"
+                                            << " abcdef" << save << "At least 8 characters" << none;
+        QTest::newRow("short and mismatched") << "abc"
+                                              << "abd" << save << "At least 8 characters"
+                                              << "Passwords don't match";
+        QTest::newRow("non-ASCII accepted")
+            << QStringLiteral("pässwörd€ß") << QStringLiteral("pässwörd€ß") << enter << none
+            << none;
+        // Four emoji are eight UTF-16 units.
+        QTest::newRow("surrogate pairs count as two")
+            << QStringLiteral("😀😀😀😀") << QStringLiteral("😀😀😀😀") << save << none << none;
+        QTest::newRow("thirteen emoji are 26 units")
+            << QStringLiteral("😀").repeated(13) << QStringLiteral("😀").repeated(13) << save
+            << "At most 24 characters" << none;
+    }
+    void submit() {
+        QFETCH(QString, password);
+        QFETCH(QString, confirmation);
+        QFETCH(Submit, submit);
+        QFETCH(QString, passwordError);
+        QFETCH(QString, confirmationError);
+
+        fill(password, confirmation);
+        QCOMPARE(dialog_->passwordField()->text(), password);
+        // Nothing is checked while typing.
+        QVERIFY(dialog_->passwordField()->error().isEmpty());
+        QVERIFY(dialog_->confirmField()->error().isEmpty());
+
+        if (submit == Submit::SaveButton) {
+            window_->clickOn(dialog_->saveButton());
+        } else {
+            pressEnter();
+        }
+
+        const bool valid = passwordError.isEmpty() && confirmationError.isEmpty();
+        if (valid) {
+            QCOMPARE(calls_, QStringList{password});
+            QVERIFY(!window_->layer()->hasDialog());
+        } else {
+            QVERIFY(calls_.isEmpty());
+            QVERIFY(window_->layer()->hasDialog());
+            QCOMPARE(dialog_->passwordField()->error(), passwordError);
+            QCOMPARE(dialog_->confirmField()->error(), confirmationError);
+            QVERIFY(dialog_->passwordField()->errorLabel()->isVisible() ==
+                    !passwordError.isEmpty());
+        }
+    }
+
+    void cardGrowsToShowTheMessages() {
+        window_->clickOn(dialog_->saveButton());
+        for (int i = 0; i < 3; ++i) {
+            DialogWindow::settle();
+        }
+        auto* body = dialog_->findChild<QScrollArea*>(QStringLiteral("dialogBody"));
+        QVERIFY(!body->verticalScrollBar()->isVisible());
+        QVERIFY(dialog_->rect().contains(
+            QRect(dialog_->saveButton()->mapTo(dialog_, QPoint(0, 0)),
+                  dialog_->saveButton()->size())));
+    }
+
+    void messagesStayUntilTheNextSubmit() {
+        fill(QStringLiteral("short"), QStringLiteral("short"));
+        pressEnter();
+        QCOMPARE(dialog_->passwordField()->error(), QStringLiteral("At least 8 characters"));
+        typeText(QStringLiteral("longer now"));
+        QCOMPARE(dialog_->passwordField()->error(), QStringLiteral("At least 8 characters"));
+        dialog_->passwordField()->lineEdit()->setText(QStringLiteral("longer password"));
+        dialog_->confirmField()->lineEdit()->setText(QStringLiteral("longer password"));
+        window_->clickOn(dialog_->saveButton());
+        QCOMPARE(calls_, QStringList{QStringLiteral("longer password")});
+    }
+
+    void enterInThePasswordFieldNeverSubmits() {
+        typeText(QStringLiteral("goodpassword"));
+        dialog_->confirmField()->lineEdit()->setText(QStringLiteral("goodpassword"));
+        pressEnter();
+        QVERIFY(calls_.isEmpty());
+        QVERIFY(window_->layer()->hasDialog());
+        QVERIFY(dialog_->passwordField()->error().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), dialog_->confirmField()->lineEdit());
+    }
+
+    void actionRunsWhileSubmittingThenTheDialogCloses() {
+        bool indicatorShown = false;
+        bool openDuringAction = false;
+        dialog_->closeCard();
+        dialog_ = PasswordDialog::open(window_->workspaceField(), [&](const QString&) {
+            indicatorShown =
+                dialog_->isSubmitting() &&
+                dialog_->findChild<QProgressBar*>(QStringLiteral("submittingIndicator"))
+                    ->isVisibleTo(dialog_);
+            openDuringAction = window_->layer()->topDialog() == dialog_;
+        });
+        DialogWindow::settle();
+        fill(QStringLiteral("goodpassword"), QStringLiteral("goodpassword"));
+        pressEnter();
+        QVERIFY(indicatorShown);
+        QVERIFY(openDuringAction);
+        QVERIFY(!window_->layer()->hasDialog());
+        QCOMPARE(QApplication::focusWidget(), window_->workspaceField());
+    }
+
+    void typedPasswordsAreWipedOnSubmit() {
+        fill(QStringLiteral("goodpassword"), QStringLiteral("goodpassword"));
+        QPointer<QLineEdit> field = dialog_->passwordField()->lineEdit();
+        QPointer<QLineEdit> confirmation = dialog_->confirmField()->lineEdit();
+        pressEnter();
+        QCOMPARE(calls_.size(), 1);
+        QVERIFY(field != nullptr); // deleted later, not yet
+        QVERIFY(field->text().isEmpty());
+        QVERIFY(confirmation->text().isEmpty());
+        field->undo(); // nothing to bring back
+        QVERIFY(field->text().isEmpty());
+    }
+
+    void leavingWithoutAnswer_data() {
+        QTest::addColumn<Dismissal>("how");
+        QTest::newRow("Cancel") << Dismissal::CancelButton;
+        QTest::newRow("close button") << Dismissal::CloseButton;
+        QTest::newRow("outside click") << Dismissal::OutsideClick;
+        QTest::newRow("Escape") << Dismissal::Escape;
+    }
+    void leavingWithoutAnswer() {
+        QFETCH(Dismissal, how);
+        fill(QStringLiteral("goodpassword"), QStringLiteral("goodpassword"));
+        QPointer<QLineEdit> field = dialog_->passwordField()->lineEdit();
+        QPointer<QLineEdit> confirmation = dialog_->confirmField()->lineEdit();
+        switch (how) {
+        case Dismissal::CancelButton:
+            window_->clickOn(dialog_->cancelButton());
+            break;
+        case Dismissal::CloseButton:
+            window_->clickOn(dialog_->closeButton());
+            break;
+        case Dismissal::OutsideClick:
+            window_->clickOutside();
+            break;
+        case Dismissal::Escape:
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            break;
+        }
+        QVERIFY(calls_.isEmpty());
+        QVERIFY(!window_->layer()->hasDialog());
+        QCOMPARE(QApplication::focusWidget(), window_->workspaceField());
+        if (field != nullptr) {
+            QVERIFY(field->text().isEmpty());
+            QVERIFY(confirmation->text().isEmpty());
+        }
+    }
+
+    void eyeButtonRevealsOnlyItsOwnField_data() {
+        QTest::addColumn<bool>("first");
+        QTest::newRow("password eye") << true;
+        QTest::newRow("confirmation eye") << false;
+    }
+    void eyeButtonRevealsOnlyItsOwnField() {
+        QFETCH(bool, first);
+        SecretField* own = first ? dialog_->passwordField() : dialog_->confirmField();
+        SecretField* other = first ? dialog_->confirmField() : dialog_->passwordField();
+        QVERIFY(isHidden(own));
+        QCOMPARE(own->eyeButton()->text(), QStringLiteral("visibility_off"));
+        window_->clickOn(own->eyeButton());
+        QVERIFY(!isHidden(own));
+        QCOMPARE(own->eyeButton()->text(), QStringLiteral("visibility"));
+        QVERIFY(isHidden(other));
+        QCOMPARE(other->eyeButton()->text(), QStringLiteral("visibility_off"));
+        window_->clickOn(own->eyeButton());
+        QVERIFY(isHidden(own));
+    }
+
+    void tabStaysInTheDialog() {
+        QWidget* start = QApplication::focusWidget();
+        QCOMPARE(start, dialog_->passwordField()->lineEdit());
+        for (int i = 0; i < 10; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(dialog_->isAncestorOf(QApplication::focusWidget()));
+        }
+    }
+
+    void widthIsThirtyPercentOfTheWindow() {
+        QCOMPARE(dialog_->width(), 384);
+        window_->window()->resize(1600, 900);
+        DialogWindow::settle();
+        QCOMPARE(dialog_->width(), 480);
+    }
+
+    void noPasswordReachesTheLog() {
+        QStringList lines;
+        kelvara::setLogSink([&](const QString& line) { lines << line; });
+        const QString secret = QStringLiteral("s3cret-Passw0rd");
+        fill(secret, secret);
+        pressEnter();
+        open();
+        fill(secret, secret + QLatin1Char('!'));
+        pressEnter();
+        dialog_->closeCard();
+        QCOMPARE(calls_, QStringList{secret});
+        for (const QString& line : lines) {
+            QVERIFY2(!line.contains(QStringLiteral("s3cret")), qPrintable(line));
+        }
+    }
+
+    void validationRules_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << QString() << "Please enter a password";
+        QTest::newRow("one blank") << " "
+                                   << "At least 8 characters";
+        QTest::newRow("eight blanks") << "        " << QString();
+        QTest::newRow("24 then 25") << units(25) << "At most 24 characters";
+    }
+    void validationRules() {
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        QCOMPARE(PasswordDialog::passwordError(password), message);
+    }
+};
+
+KELVARA_DIALOG_TEST_MAIN(PasswordDialogTest)
+#include "test_password_dialog.moc"

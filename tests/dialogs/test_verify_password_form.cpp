@@ -1,0 +1,233 @@
+#include "core/debug_log.h"
+#include "core/encryption_service.h"
+#include "dialog_fixture.h"
+#include "dialog_test_env.h"
+#include "dialogs/verify_password_form.h"
+
+#include <QPointer>
+#include <QPushButton>
+
+using kelvara::EncryptionService;
+using kelvara::Note;
+using kelvara::VerifyPasswordForm;
+
+namespace {
+
+const QString kPassword = QStringLiteral("correct horse");
+const QString kDocument = QStringLiteral(R"([{"insert":"Groceries\n"}])");
+
+Note storedNote(const QString& content) {
+    Note note;
+    note.title = QStringLiteral("Groceries");
+    note.filePath = QStringLiteral("/notes/home/Groceries.txt");
+    note.content = content;
+    return note;
+}
+
+} // namespace
+
+class VerifyPasswordFormTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<DialogWindow> window_;
+    QStringList received_;
+    bool dialogOpenAtCall_ = false;
+    QPointer<VerifyPasswordForm> form_;
+
+    void open(const Note& note) {
+        if (form_ != nullptr) {
+            form_->closeCard();
+        }
+        form_ =
+            VerifyPasswordForm::open(window_->workspaceField(), note, [this](const QString& text) {
+                dialogOpenAtCall_ = window_->layer()->hasDialog();
+                received_ << text;
+            });
+        DialogWindow::settle();
+    }
+
+private slots:
+    void init() {
+        window_ = std::make_unique<DialogWindow>();
+        QVERIFY(window_->ready());
+        received_.clear();
+        dialogOpenAtCall_ = false;
+        open(storedNote(EncryptionService::encryptText(kDocument, kPassword)));
+    }
+
+    void cleanup() {
+        window_.reset();
+        kelvara::setLogSink({});
+    }
+
+    void submit_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("byEnter");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << QString() << true << "Please enter a password";
+        QTest::newRow("right, by Enter") << kPassword << true << QString();
+        QTest::newRow("right, by Confirm") << kPassword << false << QString();
+        // The key is the password padded with blanks to 32 units, so a trailing blank gives
+        // the very same key: the note opens, as it would for any program reading the file.
+        QTest::newRow("trailing blank, same key")
+            << kPassword + QLatin1Char(' ') << true << QString();
+        QTest::newRow("blanks past 32 units")
+            << kPassword + QString(20, QLatin1Char(' ')) << true << "Incorrect password";
+        QTest::newRow("leading blank")
+            << QLatin1Char(' ') + kPassword << false << "Incorrect password";
+        QTest::newRow("other password")
+            << QStringLiteral("battery staple") << true << "Incorrect password";
+        QTest::newRow("cannot form a key")
+            << QStringLiteral("corréct horse") << true << "Incorrect password";
+        QTest::newRow("too long for a key")
+            << QString(40, QLatin1Char('k')) << true << "Incorrect password";
+    }
+    void submit() {
+        QFETCH(QString, typed);
+        QFETCH(bool, byEnter);
+        QFETCH(QString, message);
+        QCOMPARE(QApplication::focusWidget(), form_->passwordField()->lineEdit());
+        typeText(typed);
+        if (byEnter) {
+            pressEnter();
+        } else {
+            window_->clickOn(form_->confirmButton());
+        }
+        if (message.isEmpty()) {
+            QCOMPARE(received_, QStringList{kDocument});
+            QVERIFY(!dialogOpenAtCall_); // the dialog has gone before the text is handed on
+            QCOMPARE(QApplication::focusWidget(), window_->workspaceField());
+        } else {
+            QVERIFY(received_.isEmpty());
+            QVERIFY(window_->layer()->hasDialog());
+            QCOMPARE(form_->passwordField()->error(), message);
+            QCOMPARE(form_->passwordField()->text(), typed); // kept for correcting
+        }
+    }
+
+    void emptyFileIsRefusedForEveryPassword_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("the password it was saved with") << kPassword;
+        QTest::newRow("one blank") << QStringLiteral(" ");
+        QTest::newRow("32 characters") << QString(32, QLatin1Char('a'));
+        QTest::newRow("8 characters") << QStringLiteral("12345678");
+    }
+    void emptyFileIsRefusedForEveryPassword() {
+        QFETCH(QString, typed);
+        open(storedNote(QString()));
+        typeText(typed);
+        pressEnter();
+        QCOMPARE(form_->passwordField()->error(), QStringLiteral("Incorrect password"));
+        QVERIFY(received_.isEmpty());
+    }
+
+    void correctedAfterRefusalsOpensOnce() {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            typeText(QStringLiteral("wrong guess"));
+            pressEnter();
+            QCOMPARE(form_->passwordField()->error(), QStringLiteral("Incorrect password"));
+            form_->passwordField()->lineEdit()->selectAll();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        }
+        typeText(kPassword);
+        // Validation waits for the submit: the old message still shows while typing.
+        QCOMPARE(form_->passwordField()->error(), QStringLiteral("Incorrect password"));
+        pressEnter();
+        QCOMPARE(received_, QStringList{kDocument});
+        QVERIFY(!dialogOpenAtCall_);
+        pressEnter(); // a second Enter lands in the workspace, not in the closed form
+        QCOMPARE(received_.size(), 1);
+    }
+
+    void promptNamesTheNote_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("filePath");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("file name with extension") << "Groceries"
+                                                  << "/notes/home/Groceries.txt"
+                                                  << "Groceries.txt";
+        QTest::newRow("not stored yet: the title") << "Draft" << QString() << "Draft";
+        QTest::newRow("markup shown as text") << "x"
+                                              << "/notes/<b>odd & co.txt"
+                                              << "<b>odd & co.txt";
+    }
+    void promptNamesTheNote() {
+        QFETCH(QString, title);
+        QFETCH(QString, filePath);
+        QFETCH(QString, shown);
+        Note note = storedNote(QString());
+        note.title = title;
+        note.filePath = filePath;
+        open(note);
+        QCOMPARE(VerifyPasswordForm::displayName(note), shown);
+        QLabel* prompt = form_->promptLabel();
+        QCOMPARE(prompt->text(), QStringLiteral("Enter the password for <b>") +
+                                     shown.toHtmlEscaped() + QStringLiteral("</b>"));
+    }
+
+    void leavingWithoutAnswer_data() {
+        QTest::addColumn<Dismissal>("how");
+        QTest::newRow("Cancel") << Dismissal::CancelButton;
+        QTest::newRow("close button") << Dismissal::CloseButton;
+        QTest::newRow("outside click") << Dismissal::OutsideClick;
+        QTest::newRow("Escape") << Dismissal::Escape;
+    }
+    void leavingWithoutAnswer() {
+        QFETCH(Dismissal, how);
+        typeText(kPassword);
+        QPointer<QLineEdit> field = form_->passwordField()->lineEdit();
+        switch (how) {
+        case Dismissal::CancelButton:
+            window_->clickOn(form_->cancelButton());
+            break;
+        case Dismissal::CloseButton:
+            window_->clickOn(form_->closeButton());
+            break;
+        case Dismissal::OutsideClick:
+            window_->clickOutside();
+            break;
+        case Dismissal::Escape:
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            break;
+        }
+        QVERIFY(received_.isEmpty());
+        QVERIFY(!window_->layer()->hasDialog());
+        QCOMPARE(QApplication::focusWidget(), window_->workspaceField());
+        if (field != nullptr) {
+            QVERIFY(field->text().isEmpty());
+        }
+    }
+
+    void eyeButtonToggles() {
+        auto* field = form_->passwordField();
+        QVERIFY(isHidden(field));
+        window_->clickOn(field->eyeButton());
+        QVERIFY(!isHidden(field));
+        QCOMPARE(field->eyeButton()->text(), QStringLiteral("visibility"));
+        window_->clickOn(field->eyeButton());
+        QVERIFY(isHidden(field));
+        QCOMPARE(field->eyeButton()->text(), QStringLiteral("visibility_off"));
+    }
+
+    void widthIsFortyPercentOfTheWindow() { QCOMPARE(form_->width(), 512); }
+
+    void neitherPasswordNorDocumentReachesTheLog() {
+        QStringList lines;
+        kelvara::setLogSink([&](const QString& line) { lines << line; });
+        typeText(QStringLiteral("wrong guess"));
+        pressEnter();
+        form_->passwordField()->lineEdit()->setText(kPassword);
+        pressEnter();
+        QCOMPARE(received_.size(), 1);
+        for (const QString& line : lines) {
+            QVERIFY2(!line.contains(QStringLiteral("horse")) &&
+                         !line.contains(QStringLiteral("wrong guess")) &&
+                         !line.contains(QStringLiteral("Groceries\\n")),
+                     qPrintable(line));
+        }
+    }
+};
+
+KELVARA_DIALOG_TEST_MAIN(VerifyPasswordFormTest)
+#include "test_verify_password_form.moc"
