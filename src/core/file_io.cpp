@@ -6,8 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTimeZone>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kelvara {
 
@@ -27,6 +32,49 @@ QByteArray readWholeFile(const QString& path) {
         throw FileSystemError(
             describe(QStringLiteral("Cannot read file"), path, file.errorString()));
     return bytes;
+}
+
+FileWithChangeTime readFileWithChangeTime(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw FileSystemError(describe(QStringLiteral("Cannot open file"), path,
+                                       QString::fromLocal8Bit(std::strerror(errno))));
+    auto fail = [&](const QString& what) {
+        const int err = errno;
+        ::close(fd);
+        throw FileSystemError(describe(what, path, QString::fromLocal8Bit(std::strerror(err))));
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        fail(QStringLiteral("Cannot stat file"));
+    FileWithChangeTime result;
+    // Kept in UTC: the same instant as local time without a time-zone lookup per file.
+    result.changed = QDateTime::fromMSecsSinceEpoch(
+        static_cast<qint64>(st.st_ctim.tv_sec) * 1000 + st.st_ctim.tv_nsec / 1000000, Qt::UTC);
+    // The size is a hint only: the file may grow or shrink while it is read.
+    qsizetype capacity = std::max<qsizetype>(static_cast<qsizetype>(st.st_size) + 1, 256);
+    result.bytes.resize(capacity);
+    qsizetype used = 0;
+    for (;;) {
+        if (used == capacity) {
+            capacity *= 2;
+            result.bytes.resize(capacity);
+        }
+        const ssize_t n =
+            ::read(fd, result.bytes.data() + used, static_cast<size_t>(capacity - used));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(QStringLiteral("Cannot read file"));
+        }
+        if (n == 0)
+            break;
+        used += n;
+    }
+    ::close(fd);
+    result.bytes.truncate(used);
+    return result;
 }
 
 void writeFileAtomically(const QString& path, const QByteArray& bytes) {

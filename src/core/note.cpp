@@ -2,21 +2,23 @@
 
 #include "errors.h"
 
-#include <QRegularExpression>
-
 namespace kelvara {
 
 ParsedNoteName parseNoteFileName(const QString& baseName) {
-    static const QRegularExpression idSuffix(QStringLiteral("_([0-9]+)$"));
-    const auto match = idSuffix.match(baseName);
-    if (!match.hasMatch())
+    // "_" followed by one or more ASCII digits at the end; checked by hand because the scan
+    // does this for every note file.
+    qsizetype start = baseName.size();
+    while (start > 0 && baseName[start - 1] >= QLatin1Char('0') &&
+           baseName[start - 1] <= QLatin1Char('9'))
+        --start;
+    if (start == baseName.size() || start == 0 || baseName[start - 1] != QLatin1Char('_'))
         return {std::nullopt, baseName};
     bool ok = false;
-    const qint64 id = match.captured(1).toLongLong(&ok);
+    const qint64 id = QStringView(baseName).sliced(start).toLongLong(&ok);
     if (!ok)
         throw FormatError(
             QStringLiteral("Invalid radix-10 number (the id does not fit in 64 bits)"));
-    return {id, baseName.left(match.capturedStart(0))};
+    return {id, baseName.left(start - 1)};
 }
 
 } // namespace kelvara

@@ -44,17 +44,13 @@ QString decodeUtf8Strictly(const QByteArray& bytes) {
     return text;
 }
 
-Note readNoteFile(const fs::directory_entry& entry) {
-    const QString path = toQString(entry.path());
-    const QFileInfo info(path);
-    if (!info.exists())
-        throw FileSystemError(QStringLiteral("Cannot stat file, path = '%1'").arg(path));
-    const QDateTime changed = info.metadataChangeTime();
-    const QString fileName = info.fileName();
-    const ParsedNoteName name =
-        parseNoteFileName(fileName.left(fileName.size() - kNoteExtension.size()));
-    const QString content = decodeUtf8Strictly(readWholeFile(path));
-    return Note{name.id, name.title, content, changed, path};
+Note readNoteFile(const QString& path) {
+    const qsizetype nameStart = path.lastIndexOf(QLatin1Char('/')) + 1;
+    const QString baseName =
+        path.sliced(nameStart, path.size() - nameStart - kNoteExtension.size());
+    const ParsedNoteName name = parseNoteFileName(baseName);
+    FileWithChangeTime file = readFileWithChangeTime(path);
+    return Note{name.id, name.title, decodeUtf8Strictly(file.bytes), file.changed, path};
 }
 
 // Walks one folder; `ancestors` holds the canonical paths of the folders being scanned above
@@ -72,24 +68,25 @@ FolderNode scanFolder(const fs::path& folder, std::set<fs::path>& ancestors) {
 
     FolderNode node;
     for (const auto& entry : entries) {
-        // The listing already tells the kind of a plain entry; only links need a status call
-        // (which follows them; a broken link then counts as another kind of entry).
-        std::error_code ec;
-        auto status = entry.symlink_status(ec);
-        if (!ec && fs::is_symlink(status))
-            status = entry.status(ec);
-        if (ec)
+        // The listing already tells the kind of a plain entry; links are followed (a broken
+        // link, or an entry whose kind cannot be read, counts as another kind of entry).
+        std::error_code fileEc;
+        std::error_code dirEc;
+        const bool isFile = entry.is_regular_file(fileEc);
+        const bool isDir = !isFile && entry.is_directory(dirEc);
+        if (fileEc || dirEc)
             continue;
         const QString path = toQString(entry.path());
-        if (fs::is_regular_file(status) && path.endsWith(kNoteExtension)) {
+        if (isFile && path.endsWith(kNoteExtension)) {
             try {
-                node.notes.append(readNoteFile(entry));
+                node.notes.append(readNoteFile(path));
                 debugLog(QStringLiteral("Read note: ") + path);
             } catch (const std::exception& e) {
                 debugLog(QStringLiteral("Error parsing note file ") + path + QStringLiteral(": ") +
                          errorText(e));
             }
-        } else if (fs::is_directory(status)) {
+        } else if (isDir) {
+            std::error_code ec;
             const fs::path canonical = fs::weakly_canonical(entry.path(), ec);
             if (!ec && ancestors.count(canonical)) {
                 debugLog(QStringLiteral("Skipping folder link that leads back up the tree: ") +
