@@ -1,8 +1,10 @@
 #include "cli_io.h"
 #include "commands.h"
+#include "normalize.h"
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <string_view>
 
 namespace {
 
@@ -14,6 +16,8 @@ const char* const kUsage =
     "stdout\n"
     "  kelvara-note check DIR                        whether every note file below DIR is "
     "well-formed\n"
+    "  kelvara-note normalize                        note document JSON on stdin, as the editor "
+    "saves it on stdout\n"
     "The password is the first line of FILE; without the option it is asked for on the terminal.";
 
 int usage() {
@@ -35,6 +39,8 @@ bool passwordOption(const QStringList& args, std::optional<QString>& file) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    if (argc == 2 && std::string_view(argv[1]) == "normalize")
+        return kelvara::cli::normalizeMain(argc, argv);
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty())

@@ -40,9 +40,10 @@ NoteJson lineAttributesOf(const QTextBlock& block) {
     return line;
 }
 
-NoteJson inlineAttributesOf(const QTextCharFormat& format) {
+// A heading's own weight is the heading, not bold text.
+NoteJson inlineAttributesOf(const QTextCharFormat& format, bool inHeading) {
     NoteJson attributes = NoteJson::object();
-    if (format.fontWeight() >= QFont::DemiBold)
+    if (format.fontWeight() >= QFont::DemiBold && !inHeading)
         attributes["b"] = true;
     if (format.fontItalic())
         attributes["i"] = true;
@@ -79,6 +80,7 @@ std::vector<NoteOperation> operationsFromHtml(const QString& html) {
     scratch.setHtml(html);
     std::vector<NoteOperation> operations;
     for (QTextBlock block = scratch.begin(); block.isValid(); block = block.next()) {
+        const bool heading = block.blockFormat().headingLevel() > 0;
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             QString text = fragment.text();
@@ -87,7 +89,7 @@ std::vector<NoteOperation> operationsFromHtml(const QString& html) {
             text.replace(QChar::Nbsp, QLatin1Char(' '));
             if (!text.isEmpty())
                 operations.push_back(
-                    {text, std::nullopt, inlineAttributesOf(fragment.charFormat())});
+                    {text, std::nullopt, inlineAttributesOf(fragment.charFormat(), heading)});
         }
         // The last line's break is the scratch document's own end, not pasted text.
         if (block.next().isValid())
