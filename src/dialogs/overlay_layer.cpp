@@ -128,6 +128,12 @@ protected:
     }
 
     bool event(QEvent* event) override {
+        // The window's own shortcuts (Ctrl+S and the like) belong to the screen under the
+        // barrier: while a card has the focus they are typed into the card instead.
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
         // A card that calls updateGeometry() asks its parent, this host, for a new layout.
         if (event->type() == QEvent::LayoutRequest) {
             placeCard();

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <memory>
@@ -198,6 +199,21 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), second);
         layer_->closeDialog(card);
         QCOMPARE(QApplication::focusWidget(), windowField_);
+    }
+
+    void windowShortcutsWaitWhileADialogIsOpen() {
+        auto* save = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), window_.get());
+        QSignalSpy activated(save, &QShortcut::activated);
+        QWidget* card = makeCard(QStringLiteral("card"));
+        layer_->showDialog(card);
+        auto* field = card->findChild<QLineEdit*>(QStringLiteral("card-first"));
+        QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(activated.count(), 0);
+        QTest::keyClick(field, Qt::Key_A);
+        QCOMPARE(field->text(), QStringLiteral("a")); // ordinary typing still works
+        layer_->closeDialog(card);
+        QTest::keyClick(windowField_, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(activated.count(), 1);
     }
 
     void focusProxyChoosesTheFirstField() {

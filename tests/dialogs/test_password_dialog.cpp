@@ -142,9 +142,8 @@ private slots:
         }
         auto* body = dialog_->findChild<QScrollArea*>(QStringLiteral("dialogBody"));
         QVERIFY(!body->verticalScrollBar()->isVisible());
-        QVERIFY(dialog_->rect().contains(
-            QRect(dialog_->saveButton()->mapTo(dialog_, QPoint(0, 0)),
-                  dialog_->saveButton()->size())));
+        QVERIFY(dialog_->rect().contains(QRect(dialog_->saveButton()->mapTo(dialog_, QPoint(0, 0)),
+                                               dialog_->saveButton()->size())));
     }
 
     void messagesStayUntilTheNextSubmit() {
