@@ -3,6 +3,7 @@
 #include "editor_test_main.h"
 #include "stored_documents.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -36,6 +37,7 @@ private slots:
     void releaseDetachesListeners();
     void typedTextTakesTheRunsAttributes();
     void splittingALineKeepsItsAttributesOnBothHalves();
+    void pictureFixtureUsesEveryAttribute();
 };
 
 void TestEditorController::roundTripThroughTheEditor_data() {
@@ -162,6 +164,23 @@ void TestEditorController::splittingALineKeepsItsAttributesOnBothHalves() {
              QByteArray(R"([{"insert":"ab"},{"insert":"\n","attributes":{"heading":2}},)"
                         R"({"insert":"cd"},{"insert":"\n","attributes":{"heading":2}}])"));
     QCOMPARE(controller->selection(), EditorSelection({3, 3}));
+}
+
+// The document shown in docs/editor.png must keep covering every attribute and the rule.
+void TestEditorController::pictureFixtureUsesEveryAttribute() {
+    QFile file(QStringLiteral(KELVARA_EDITOR_FIXTURE));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray stored = file.readAll();
+    QCOMPARE(open(stored)->toJson(), stored);
+    for (const char* key : {"b", "i", "u", "s", "c", "a", "fg", "bg", "heading", "block", "checked",
+                            "direction", "alignment", "indent"})
+        QVERIFY2(stored.contains(QByteArray("\"") + key + "\":"), key);
+    for (const char* value :
+         {R"("block":"ol")", R"("block":"ul")", R"("block":"cl")", R"("block":"code")",
+          R"("block":"quote")", R"("heading":6)", R"("alignment":"center")",
+          R"("alignment":"right")", R"("alignment":"justify")", R"("indent":8)",
+          R"({"_type":"hr","_inline":false})"})
+        QVERIFY2(stored.contains(value), value);
 }
 
 KELVARA_EDITOR_TEST_MAIN(TestEditorController)
