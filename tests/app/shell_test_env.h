@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Shell tests never see the real home, config.json or documents folder: HOME, the XDG
+// folders and the working directory point into a temporary folder before Qt starts. Tests that
+// need their own files use kelvara::test::Sandbox on top.
+#define KELVARA_SHELL_TEST_MAIN(TestClass)                                                         \
+    int main(int argc, char** argv) {                                                              \
+        QTemporaryDir sandbox;                                                                     \
+        if (!sandbox.isValid())                                                                    \
+            return 2;                                                                              \
+        const QByteArray home = QFile::encodeName(sandbox.path());                                 \
+        qputenv("HOME", home);                                                                     \
+        qputenv("XDG_CONFIG_HOME", home + "/.config");                                             \
+        qputenv("XDG_DATA_HOME", home + "/.local/share");                                          \
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                                        \
+            qputenv("QT_QPA_PLATFORM", "offscreen");                                               \
+        QDir::setCurrent(sandbox.path());                                                          \
+        QApplication app(argc, argv);                                                              \
+        QApplication::setQuitOnLastWindowClosed(false);                                            \
+        TestClass test;                                                                            \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }

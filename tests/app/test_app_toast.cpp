@@ -1,0 +1,126 @@
+#include "app/shell_test_env.h"
+#include "dialogs/app_toast.h"
+#include "dialogs/confirmation_dialog.h"
+#include "dialogs/overlay_layer.h"
+
+#include <QPushButton>
+
+using namespace kelvara;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Window {
+    QWidget widget;
+    QWidget* child;
+    OverlayLayer* overlay;
+    Window() : child(new QWidget(&widget)) {
+        widget.resize(1280, 720);
+        overlay = OverlayLayer::install(&widget);
+        widget.show();
+    }
+};
+
+} // namespace
+
+class TestAppToast : public QObject {
+    Q_OBJECT
+
+private slots:
+    void placementAndSize_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("1280 x 720") << 1280 << 720;
+        QTest::newRow("1000 x 600") << 1000 << 600;
+    }
+
+    void placementAndSize() {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        Window window;
+        window.widget.resize(width, height);
+        QWidget* toast = AppToast::show(window.child, QStringLiteral("Note created successfully"),
+                                        AppToast::kSuccessDuration, AppToast::kSuccessIcon);
+        QVERIFY(toast != nullptr);
+        QVERIFY(toast->isVisible());
+        const QRect g = toast->geometry();
+        QCOMPARE(g.width(), qRound(width * 0.25));
+        QCOMPARE(width - g.right() - 1, qRound(width * 0.01));
+        QCOMPARE(height - g.bottom() - 1, 10);
+        QCOMPARE(toast->property("displayedLines").toStringList(),
+                 QStringList{QStringLiteral("Note created successfully")});
+    }
+
+    void resizeKeepsWidthAndDistancesFromTheRequest() {
+        Window window;
+        QWidget* toast =
+            AppToast::show(window.child, QStringLiteral("Saved"), 3s, AppToast::kErrorIcon);
+        const int width = toast->width();
+        window.widget.resize(900, 500);
+        QCOMPARE(toast->width(), width);
+        QCOMPARE(900 - toast->geometry().right() - 1, qRound(1280 * 0.01));
+        QCOMPARE(500 - toast->geometry().bottom() - 1, 10);
+    }
+
+    void longMessagesEndInAnEllipsisOnTheThirdLine() {
+        Window window;
+        const QString message = QString(QStringLiteral("word ")).repeated(200);
+        QWidget* toast = AppToast::show(window.child, message, 3s, AppToast::kWarningIcon);
+        const QStringList lines = toast->property("displayedLines").toStringList();
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines.last().endsWith(QChar(0x2026)));
+
+        QWidget* shortToast =
+            AppToast::show(window.child, QStringLiteral("Short"), 3s, AppToast::kWarningIcon);
+        QVERIFY(shortToast->height() < toast->height());
+    }
+
+    // Each toast keeps its own time; the newer lies on top at the same place.
+    void toastsAreIndependent() {
+        Window window;
+        QPointer<QWidget> first =
+            AppToast::show(window.child, QStringLiteral("First"), 300ms, AppToast::kSuccessIcon);
+        QPointer<QWidget> second =
+            AppToast::show(window.child, QStringLiteral("Second"), 5s, AppToast::kSuccessIcon);
+        QCOMPARE(first->geometry(), second->geometry());
+        const QObjectList order = window.overlay->toastLayer()->children();
+        QVERIFY(order.indexOf(second.data()) > order.indexOf(first.data()));
+        QTRY_VERIFY(first == nullptr);
+        QVERIFY(second != nullptr);
+        QVERIFY(second->isVisible());
+    }
+
+    void toastLiesAboveAnOpenDialogAndIgnoresClicks() {
+        Window window;
+        int actions = 0;
+        auto* dialog = new ConfirmationDialog(
+            QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("Quit"), QColor(0xEA5455),
+            [&] { ++actions; }, [&] { ++actions; });
+        window.overlay->showDialog(dialog);
+        QPointer<QWidget> toast = AppToast::show(window.child, QStringLiteral("Over the dialog"),
+                                                 5s, AppToast::kSuccessIcon);
+        const QPoint centre = toast->mapTo(&window.widget, toast->rect().center());
+        QCOMPARE(window.widget.childAt(centre), toast.data());
+        QTest::mouseClick(toast, Qt::LeftButton);
+        QVERIFY(toast != nullptr && toast->isVisible());
+        QVERIFY(window.overlay->hasDialog());
+        QCOMPARE(actions, 0);
+    }
+
+    void toastStaysWhenItsRequesterGoes() {
+        Window window;
+        QPointer<QWidget> toast =
+            AppToast::show(window.child, QStringLiteral("Deleted"), 5s, AppToast::kSuccessIcon);
+        delete window.child;
+        QVERIFY(toast != nullptr);
+        QVERIFY(toast->isVisible());
+    }
+
+    void withoutAnOverlayNothingIsShown() {
+        QWidget bare;
+        QVERIFY(AppToast::show(&bare, QStringLiteral("x"), 1s, AppToast::kSuccessIcon) == nullptr);
+    }
+};
+
+KELVARA_SHELL_TEST_MAIN(TestAppToast)
+#include "test_app_toast.moc"

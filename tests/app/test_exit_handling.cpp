@@ -1,0 +1,157 @@
+#include "app/kelvara_app.h"
+#include "app/shell_test_env.h"
+#include "app/window_manager.h"
+#include "common/sandbox.h"
+#include "dialogs/confirmation_dialog.h"
+#include "dialogs/overlay_layer.h"
+#include "state/app_scope.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace kelvara;
+using kelvara::test::Sandbox;
+
+namespace {
+
+// The shell as main builds it, shown, with close prevention on.
+struct Shell {
+    Sandbox sandbox;
+    AppScope scope;
+    KelvaraApp app{scope};
+    WindowManager* wm = WindowManager::ensureInitialized(&app);
+    Shell() {
+        app.resize(1280, 720);
+        app.show();
+        app.initState();
+    }
+    OverlayLayer* overlay() { return OverlayLayer::of(&app); }
+    ConfirmationDialog* prompt() {
+        return qobject_cast<ConfirmationDialog*>(overlay()->topDialog());
+    }
+};
+
+} // namespace
+
+class TestExitHandling : public QObject {
+    Q_OBJECT
+
+private slots:
+    void closeRequestAsksOneQuestion_data() {
+        QTest::addColumn<bool>("unsaved");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("ends");
+
+        for (bool unsaved : {false, true}) {
+            const QByteArray prefix = unsaved ? "unsaved, " : "saved, ";
+            QTest::newRow(prefix + "confirm") << unsaved << "confirm" << true;
+            QTest::newRow(prefix + "cancel") << unsaved << "cancel" << false;
+            QTest::newRow(prefix + "close icon") << unsaved << "close icon" << false;
+            QTest::newRow(prefix + "escape") << unsaved << "escape" << false;
+            QTest::newRow(prefix + "outside click") << unsaved << "outside click" << false;
+        }
+    }
+
+    void closeRequestAsksOneQuestion() {
+        QFETCH(bool, unsaved);
+        QFETCH(QString, answer);
+        QFETCH(bool, ends);
+
+        Shell shell;
+        shell.scope.hasAnyUnsavedChangesProvider().set(unsaved);
+        QVERIFY(!shell.app.close()); // refused at once
+        QVERIFY(shell.app.isVisible());
+        QTRY_VERIFY(shell.prompt() != nullptr);
+        ConfirmationDialog* prompt = shell.prompt();
+
+        QCOMPARE(prompt->titleLabel()->text(),
+                 unsaved ? QStringLiteral("Unsaved Changes") : QStringLiteral("Exit Application"));
+        QCOMPARE(prompt->messageLabel()->text(),
+                 unsaved ? QStringLiteral("You have unsaved changes. Are you sure you want to "
+                                          "quit without saving?")
+                         : QStringLiteral("Are you sure you want to quit?"));
+        QCOMPARE(prompt->confirmButton()->text(),
+                 unsaved ? QStringLiteral("Quit Anyway") : QStringLiteral("Quit"));
+        QVERIFY(prompt->confirmButton()->styleSheet().contains(QStringLiteral("#ea5455")));
+
+        QPointer<QWidget> card = prompt;
+        if (answer == QLatin1String("confirm")) {
+            QTest::mouseClick(prompt->confirmButton(), Qt::LeftButton);
+        } else if (answer == QLatin1String("cancel")) {
+            QTest::mouseClick(prompt->cancelButton(), Qt::LeftButton);
+        } else if (answer == QLatin1String("close icon")) {
+            QTest::mouseClick(prompt->closeButton(), Qt::LeftButton);
+        } else if (answer == QLatin1String("escape")) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : prompt,
+                            Qt::Key_Escape);
+        } else {
+            auto* barrier = shell.overlay()->findChild<QWidget*>(QStringLiteral("dialogBarrier"));
+            QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(5, 5));
+        }
+
+        if (answer == QLatin1String("outside click")) {
+            // An outside click does nothing at all: the prompt stays.
+            QTest::qWait(0);
+            QVERIFY(card != nullptr);
+            QCOMPARE(shell.prompt(), card.data());
+            QVERIFY(!shell.wm->isDestroyed());
+            return;
+        }
+        QTRY_VERIFY(card == nullptr);
+        QCOMPARE(shell.wm->isDestroyed(), ends);
+        QCOMPARE(shell.app.isVisible(), !ends);
+        QVERIFY(!shell.overlay()->hasDialog());
+    }
+
+    void flagIsReadAtTheMomentOfTheRequest() {
+        Shell shell;
+        shell.app.close();
+        QTRY_VERIFY(shell.prompt() != nullptr);
+        shell.scope.hasAnyUnsavedChangesProvider().set(true);
+        QCOMPARE(shell.prompt()->titleLabel()->text(), QStringLiteral("Exit Application"));
+    }
+
+    void eachRequestGetsItsOwnPrompt() {
+        Shell shell;
+        shell.app.close();
+        QTRY_VERIFY(shell.prompt() != nullptr);
+        QPointer<ConfirmationDialog> first = shell.prompt();
+        shell.app.close();
+        QTRY_VERIFY(shell.prompt() != first.data());
+        QPointer<ConfirmationDialog> second = shell.prompt();
+
+        QTest::mouseClick(second->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY(second == nullptr);
+        QCOMPARE(shell.prompt(), first.data());
+        QVERIFY(!shell.wm->isDestroyed());
+
+        QTest::mouseClick(first->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY(shell.wm->isDestroyed());
+        QVERIFY(!shell.app.isVisible());
+    }
+
+    // In Qt 6 quitting sends close events too; they must be refused like any other request.
+    void quittingIsAlsoJustARequest() {
+        Shell shell;
+        QApplication::closeAllWindows();
+        QVERIFY(shell.app.isVisible());
+        QTRY_VERIFY(shell.prompt() != nullptr);
+    }
+
+    void noOverlayMeansNoAnswer() {
+        Sandbox sandbox;
+        AppScope scope;
+        KelvaraApp app(scope);
+        WindowManager* wm = WindowManager::ensureInitialized(&app);
+        delete OverlayLayer::of(&app);
+        app.show();
+        app.initState();
+        app.onWindowClose();
+        QVERIFY(!wm->isDestroyed());
+        QVERIFY(app.isVisible());
+    }
+};
+
+KELVARA_SHELL_TEST_MAIN(TestExitHandling)
+#include "test_exit_handling.moc"

@@ -1,0 +1,222 @@
+#include "app/app_theme.h"
+#include "app/connections.h"
+#include "app/custom_app_bar.h"
+#include "app/home_screen.h"
+#include "app/kelvara_app.h"
+#include "app/router.h"
+#include "app/section_pages.h"
+#include "app/section_tab.h"
+#include "app/shell_test_env.h"
+#include "app/side_menu.h"
+#include "app/splash_screen.h"
+#include "app/tab_controller.h"
+#include "common/sandbox.h"
+#include "setup/setup_screen.h"
+#include "state/app_scope.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace kelvara;
+using kelvara::test::LogCapture;
+using kelvara::test::Sandbox;
+
+class TestShellScreens : public QObject {
+    Q_OBJECT
+
+private slots:
+    void splashLogoIsFifteenPercentOfTheWidth() {
+        SplashScreen splash;
+        splash.resize(1280, 720);
+        QCOMPARE(splash.logoRect().width(), 192);
+        QCOMPARE(splash.logoRect().center(), splash.rect().center());
+        splash.resize(1000, 600);
+        QCOMPARE(splash.logoRect().width(), 150);
+        const QImage frame = splash.grab().toImage();
+        QCOMPARE(frame.pixelColor(5, 5), QColor(Qt::white));
+        const QRect logo = splash.logoRect();
+        // The logo's tile is blue at its left edge, half-way down.
+        const QColor tile = frame.pixelColor(logo.left() + logo.width() / 10, logo.center().y());
+        QVERIFY(tile.blue() > 150 && tile.red() < 120);
+    }
+
+    void splashFinishesOnceAfterItsTimer() {
+        SplashScreen splash; // never shown: the timer runs regardless
+        int finished = 0;
+        connect(&splash, &SplashScreen::finished, this, [&] { ++finished; });
+        QCOMPARE(finished, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(finished, 1, SplashScreen::kDurationMs * 3);
+    }
+
+    // The real route table: splash, then the check of config.json decides.
+    void startGoesThroughTheSplash_data() {
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<QString>("landing");
+        QTest::newRow("first start") << QByteArray() << "/setup";
+        QTest::newRow("configured") << QByteArray(R"({"dataPath":"/tmp/kv"})") << "/home";
+    }
+
+    void startGoesThroughTheSplash() {
+        QFETCH(QByteArray, config);
+        QFETCH(QString, landing);
+        Sandbox sandbox;
+        if (!config.isEmpty())
+            Sandbox::writeFile(sandbox.configPath(), config);
+        AppScope scope;
+        KelvaraApp app(scope);
+        app.initState();
+        QCOMPARE(app.router()->location(), QStringLiteral("/"));
+        QVERIFY(qobject_cast<SplashScreen*>(app.router()->currentScreen()) != nullptr);
+        QTRY_COMPARE_WITH_TIMEOUT(app.router()->location(), landing, SplashScreen::kDurationMs * 3);
+        QCOMPARE(app.router()->stackLocations().size(), 1);
+        // Screens other than the splash carry the title bar.
+        QVERIFY(app.router()->currentScreen()->findChild<CustomAppBar*>() != nullptr);
+    }
+
+    void setupSaveLeadsHome() {
+        Sandbox sandbox;
+        SetupScreen::setDocumentsLookup([&] { return sandbox.documents(); });
+        AppScope scope;
+        KelvaraApp app(scope);
+        app.resize(1280, 720);
+        app.show();
+        app.router()->go(QStringLiteral("/setup"));
+        auto* setup = qobject_cast<SetupScreen*>(app.router()->currentScreen());
+        QVERIFY(setup != nullptr);
+        QTRY_VERIFY(setup->continueButton()->isEnabled());
+        setup->continueButton()->click();
+        QCOMPARE(app.router()->location(), QStringLiteral("/home"));
+        QVERIFY(qobject_cast<HomeScreen*>(app.router()->currentScreen()) != nullptr);
+        SetupScreen::setDocumentsLookup({});
+    }
+
+    void webConfigShowsConnectionsAlone() {
+        Sandbox sandbox;
+        Sandbox::writeFile(sandbox.configPath(), R"({"dataPath":"/tmp/kv"})");
+        AppScope scope;
+        KelvaraApp app(scope);
+        app.router()->go(QStringLiteral("/web-config"));
+        QWidget* screen = app.router()->currentScreen();
+        QVERIFY(qobject_cast<Connections*>(screen) != nullptr);
+        QVERIFY(screen->findChild<CustomAppBar*>() == nullptr);
+        auto* text = screen->findChild<QLabel*>(QStringLiteral("connectionsText"));
+        QCOMPARE(text->text(), QStringLiteral("Connection Section\nConfigure web settings here"));
+    }
+
+    void sectionTabsFollowTheSelection() {
+        int notesBuilt = 0;
+        HomeScreen home([&] {
+            ++notesBuilt;
+            return new QLabel(QStringLiteral("notes"));
+        });
+        home.resize(1280, 720);
+        home.show();
+        SectionTab* notes = home.tab(0);
+        SectionTab* connections = home.tab(1);
+        QCOMPARE(notes->labelColor(), QColor(0xFF3554C1));
+        QCOMPARE(notes->underlineColor(), QColor(0xFF2196F3));
+        QCOMPARE(connections->labelColor(), QColor(Qt::black));
+        QCOMPARE(connections->underlineColor().alpha(), 0);
+        QCOMPARE(notesBuilt, 1);
+
+        QTest::mouseClick(connections, Qt::LeftButton);
+        QCOMPARE(home.tabController()->index(), 1);
+        QCOMPARE(connections->labelColor(), QColor(0xFF3554C1));
+        QCOMPARE(notes->underlineColor().alpha(), 0);
+        QVERIFY(home.pages()->page(1) != nullptr);
+        // Once the slide has ended the notes view is released...
+        QTRY_VERIFY(home.pages()->page(0) == nullptr);
+        QTRY_VERIFY(!home.pages()->isSliding());
+        QCOMPARE(home.pages()->page(1)->geometry(), home.pages()->rect());
+
+        // ...and showing the section again builds it anew.
+        QTest::mouseClick(notes, Qt::LeftButton);
+        QCOMPARE(notesBuilt, 2);
+        QTRY_VERIFY(home.pages()->page(1) == nullptr);
+        QCOMPARE(notes->labelColor(), QColor(0xFF3554C1));
+    }
+
+    void defaultNotesPageIsAPlaceholder() {
+        HomeScreen home;
+        QVERIFY(home.pages()->page(0) != nullptr);
+        QCOMPARE(home.pages()->page(0)->objectName(), QStringLiteral("notesPlaceholder"));
+    }
+
+    void sideMenuOpensByEdgeDragAndOnlyMarksTheEntry() {
+        HomeScreen home;
+        home.resize(1280, 720);
+        home.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&home));
+        SideMenu* menu = home.sideMenu();
+        QVERIFY(!menu->isVisible());
+
+        auto* edge = home.findChild<QWidget*>(QStringLiteral("drawerEdge"));
+        QVERIFY(edge != nullptr);
+        QCOMPARE(edge->x(), 0);
+        QTest::mousePress(edge, Qt::LeftButton, {}, QPoint(5, 200));
+        QMouseEvent move(QEvent::MouseMove, QPointF(250, 200), edge->mapToGlobal(QPointF(250, 200)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edge, &move);
+        QTest::mouseRelease(edge, Qt::LeftButton, {}, QPoint(250, 200));
+        QVERIFY(menu->isOpen());
+        QVERIFY(menu->isVisible());
+        auto* header = menu->findChild<QLabel*>(QStringLiteral("drawerHeader"));
+        QCOMPARE(header->text(), QStringLiteral("Menu"));
+        QVERIFY(menu->entry(0)->isChecked());
+
+        const int section = home.tabController()->index();
+        menu->entry(1)->click();
+        QCOMPARE(home.selectedMenuIndex(), 1);
+        QVERIFY(menu->entry(1)->isChecked());
+        QVERIFY(!menu->entry(0)->isChecked());
+        QVERIFY(!menu->isOpen());
+        QTRY_VERIFY(!menu->isVisible());
+        QCOMPARE(home.tabController()->index(), section);
+    }
+
+    void shortEdgeDragFallsBack() {
+        HomeScreen home;
+        home.resize(1280, 720);
+        home.show();
+        auto* edge = home.findChild<QWidget*>(QStringLiteral("drawerEdge"));
+        QTest::mousePress(edge, Qt::LeftButton, {}, QPoint(5, 200));
+        QMouseEvent move(QEvent::MouseMove, QPointF(60, 200), edge->mapToGlobal(QPointF(60, 200)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(edge, &move);
+        QTest::mouseRelease(edge, Qt::LeftButton, {}, QPoint(60, 200));
+        QVERIFY(!home.sideMenu()->isOpen());
+        QTRY_VERIFY(!home.sideMenu()->isVisible());
+    }
+
+    void titleBarLayout() {
+        CustomAppBar bar;
+        bar.resize(1280, CustomAppBar::kHeight);
+        QCOMPARE(bar.sizeHint().height(), 50);
+        auto* banner = bar.findChild<QLabel*>(QStringLiteral("logoBanner"));
+        QVERIFY(!banner->pixmap().isNull());
+        QCOMPARE(qRound(banner->pixmap().deviceIndependentSize().height()), 32);
+        auto* controls = bar.findChild<QWidget*>(QStringLiteral("windowControls"));
+        QCOMPARE(controls->cursor().shape(), Qt::PointingHandCursor);
+        QStringList glyphs;
+        for (const char* name : {"minimizeButton", "maximizeButton", "closeButton"}) {
+            auto* button = bar.findChild<QToolButton*>(QString::fromLatin1(name));
+            QVERIFY(button != nullptr);
+            QVERIFY(button->toolTip().isEmpty());
+            glyphs << button->text();
+        }
+        QCOMPARE(glyphs, (QStringList{"remove", "crop_square", "close"}));
+    }
+
+    void themeUsesPoppinsWithBlackText() {
+        const QString family = applyAppTheme(*qApp);
+        QCOMPARE(QApplication::font().family(), family);
+        QCOMPARE(QApplication::palette().color(QPalette::WindowText), QColor(Qt::black));
+        if (!QFile::exists(QStringLiteral(":/fonts/Poppins-Regular.ttf")))
+            QSKIP("built without the Poppins font cache");
+        QCOMPARE(family, QStringLiteral("Poppins"));
+    }
+};
+
+KELVARA_SHELL_TEST_MAIN(TestShellScreens)
+#include "test_shell_screens.moc"
