@@ -26,6 +26,8 @@ VerifyPasswordForm::VerifyPasswordForm(Note note, VerifiedAction onVerified, QWi
     prompt_->setObjectName(QStringLiteral("promptText"));
     prompt_->setTextFormat(Qt::RichText);
     prompt_->setWordWrap(true);
+    // A long name must wrap within the card rather than widen it.
+    prompt_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont promptFont = prompt_->font();
     promptFont.setPixelSize(14);
     prompt_->setFont(promptFont);

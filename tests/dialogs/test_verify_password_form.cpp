@@ -166,6 +166,21 @@ private slots:
                                      shown.toHtmlEscaped() + QStringLiteral("</b>"));
     }
 
+    void longNameWrapsInsideTheCard() {
+        Note note = storedNote(QString());
+        note.filePath =
+            QStringLiteral("/notes/") + QString(200, QLatin1Char('n')) + QStringLiteral(".txt");
+        open(note);
+        for (int i = 0; i < 3; ++i) {
+            DialogWindow::settle();
+        }
+        QCOMPARE(form_->width(), 512);
+        const QRect prompt(form_->promptLabel()->mapTo(form_, QPoint(0, 0)),
+                           form_->promptLabel()->size());
+        QVERIFY(form_->rect().contains(prompt));
+        QVERIFY(prompt.height() > 2 * form_->promptLabel()->fontMetrics().height());
+    }
+
     void leavingWithoutAnswer_data() {
         QTest::addColumn<Dismissal>("how");
         QTest::newRow("Cancel") << Dismissal::CancelButton;

@@ -165,6 +165,19 @@ private slots:
         QVERIFY(isHidden(field));
     }
 
+    void longNameWrapsInsideTheCard() {
+        open(QString(200, QLatin1Char('f')), kPin);
+        for (int i = 0; i < 3; ++i) {
+            DialogWindow::settle();
+        }
+        QCOMPARE(form_->width(), 512);
+        const QRect prompt(form_->promptLabel()->mapTo(form_, QPoint(0, 0)),
+                           form_->promptLabel()->size());
+        QVERIFY(form_->rect().contains(prompt));
+        const QRect pin(form_->pinLabel()->mapTo(form_, QPoint(0, 0)), form_->pinLabel()->size());
+        QVERIFY(prompt.bottom() < pin.top()); // nothing overlaps the code
+    }
+
     void itemNameIsShownAsText() {
         open(QStringLiteral("<b>x</b>"), kPin);
         QCOMPARE(form_->promptLabel()->text(),
