@@ -26,7 +26,9 @@ EditorController* EditorController::fromJson(QStringView json, QObject* parent) 
     return new EditorController(NoteDocument::parse(json), parent);
 }
 
-EditorController::~EditorController() = default;
+EditorController::~EditorController() {
+    release();
+}
 
 void EditorController::attach() {
     connect(document_, &QTextDocument::contentsChange, this, [this](int, int, int) {
@@ -119,7 +121,11 @@ void EditorController::insertOperations(const std::vector<NoteOperation>& operat
     if (!document_)
         return;
     QTextCursor cursor = editCursor();
+    const int from = cursor.selectionStart();
+    cursor.beginEditBlock();
     editor::insertOperations(cursor, operations);
+    repairRuleLines(from, cursor.position());
+    cursor.endEditBlock();
     applySelection(cursor);
 }
 

@@ -86,6 +86,12 @@ public:
     void textTyped(const QString& text, bool lineWasEmpty);
     // Moves the caret off a block embed's line before text is typed there.
     void prepareToType();
+    // Backspace (backward) or Delete next to a horizontal rule's line removes the rule instead
+    // of pulling text onto its line; true when it did.
+    bool deleteNextToRule(bool backward);
+    // After an edit that may have joined lines: a horizontal rule that shares its line with
+    // text in [from, to] gets a line of its own again, in the same undo step.
+    void repairRuleLines(int from, int to);
 
     // The attributes the state of the toolbar reflects.
     NoteJson inlineAttributesAtSelection() const; // every character of the selection has them

@@ -5,6 +5,8 @@
 #include <QBrush>
 #include <QColor>
 #include <QHash>
+#include <memory>
+#include <utility>
 
 namespace kelvara::editor {
 
@@ -18,13 +20,17 @@ QByteArray lineAttributes(const QTextBlockFormat& format) {
 
 const NoteJson& parsedAttributes(const QByteArray& text) {
     static const NoteJson empty = NoteJson::object();
-    static QHash<QByteArray, NoteJson> cache;
+    // Values sit behind pointers so a reference stays valid while the table grows; a full
+    // table is retired, not freed, so references handed out just before stay valid too.
+    using Table = QHash<QByteArray, std::shared_ptr<const NoteJson>>;
+    static Table current;
+    static Table retired;
     if (text.isEmpty())
         return empty;
-    if (const auto it = cache.constFind(text); it != cache.constEnd())
-        return *it;
-    if (cache.size() > 4096)
-        cache.clear();
+    if (const auto it = current.constFind(text); it != current.constEnd())
+        return **it;
+    if (current.size() > 4096)
+        retired = std::exchange(current, Table());
     NoteJson value = NoteJson::object();
     try {
         const QString utf16 = QString::fromUtf8(text);
@@ -35,7 +41,7 @@ const NoteJson& parsedAttributes(const QByteArray& text) {
     } catch (const std::exception&) {
         value = NoteJson::object(); // only this program writes the property
     }
-    return *cache.insert(text, std::move(value));
+    return **current.insert(text, std::make_shared<const NoteJson>(std::move(value)));
 }
 
 QByteArray attributesText(const NoteJson& attributes) {

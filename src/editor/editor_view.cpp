@@ -145,7 +145,10 @@ void EditorView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (key == Qt::Key_Backspace && event->modifiers() == Qt::NoModifier &&
-        controller_->backspaceAtLineStart())
+        (controller_->backspaceAtLineStart() || controller_->deleteNextToRule(true)))
+        return;
+    if (key == Qt::Key_Delete && event->modifiers() == Qt::NoModifier &&
+        controller_->deleteNextToRule(false))
         return;
     const QString text = event->text();
     const bool typesText =
@@ -153,6 +156,11 @@ void EditorView::keyPressEvent(QKeyEvent* event) {
         !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     if (!typesText) {
         QTextEdit::keyPressEvent(event);
+        if (!controller_)
+            return;
+        pushSelection(true);
+        const int caret = textCursor().position();
+        controller_->repairRuleLines(caret, caret);
         return;
     }
     controller_->prepareToType();

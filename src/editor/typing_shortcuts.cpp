@@ -262,3 +262,75 @@ void EditorController::prepareToType() {
 }
 
 } // namespace kelvara::editor
+
+namespace kelvara::editor {
+
+namespace {
+
+bool isRuleLine(const QTextBlock& block) {
+    return block.isValid() && block.length() == 2 &&
+           isBlockEmbed(block.begin().fragment().charFormat());
+}
+
+} // namespace
+
+bool EditorController::deleteNextToRule(bool backward) {
+    if (!document_)
+        return false;
+    QTextCursor cursor = editCursor();
+    if (cursor.hasSelection())
+        return false;
+    const QTextBlock block = cursor.block();
+    QTextBlock rule;
+    if (backward && cursor.atBlockStart())
+        rule = isRuleLine(block) ? QTextBlock() : block.previous();
+    else if (!backward && cursor.atBlockEnd())
+        rule = isRuleLine(block) ? block : block.next();
+    if (!isRuleLine(rule) || (rule == block && !rule.next().isValid()))
+        return false;
+    QTextCursor remove(document_);
+    remove.setPosition(rule.position());
+    remove.setPosition(rule.position() + rule.length(), QTextCursor::KeepAnchor);
+    remove.removeSelectedText();
+    applySelection(cursor);
+    return true;
+}
+
+void EditorController::repairRuleLines(int from, int to) {
+    if (!document_)
+        return;
+    QTextBlock block = document_->findBlock(from);
+    const QTextBlock last = document_->findBlock(to);
+    while (block.isValid()) {
+        const QTextBlock next = block.next();
+        const bool lastBlock = block == last;
+        if (!isRuleLine(block)) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                if (!isBlockEmbed(fragment.charFormat()))
+                    continue;
+                // Split before and after the first misplaced rule, then look at the rest again.
+                const QTextBlockFormat format = block.blockFormat();
+                QTextCursor cursor(document_);
+                cursor.joinPreviousEditBlock();
+                const int at = fragment.position();
+                cursor.setPosition(at);
+                if (at != block.position())
+                    cursor.insertBlock(format, QTextCharFormat());
+                const QTextBlock ruleLine = cursor.block();
+                cursor.setPosition(cursor.position() + 1);
+                if (!cursor.atBlockEnd())
+                    cursor.insertBlock(format, QTextCharFormat());
+                QTextCursor(ruleLine).setBlockFormat(blockFormatFor(QByteArray()));
+                cursor.endEditBlock();
+                block = ruleLine;
+                break;
+            }
+        }
+        if (lastBlock || block == last)
+            break;
+        block = block.next().isValid() ? block.next() : next;
+    }
+}
+
+} // namespace kelvara::editor

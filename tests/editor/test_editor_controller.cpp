@@ -1,5 +1,7 @@
 #include "core/errors.h"
 #include "editor/editor_controller.h"
+#include "editor/editor_toolbar.h"
+#include "editor/editor_view.h"
 #include "editor_test_main.h"
 #include "stored_documents.h"
 
@@ -35,6 +37,7 @@ private slots:
     void collapseIsAnnouncedSynchronously();
     void notifiesEditsAndFormatting();
     void releaseDetachesListeners();
+    void releaseUnbindsTheViews();
     void typedTextTakesTheRunsAttributes();
     void splittingALineKeepsItsAttributesOnBothHalves();
     void pictureFixtureUsesEveryAttribute();
@@ -145,6 +148,25 @@ void TestEditorController::releaseDetachesListeners() {
     controller->toggleInline("b");
     QCOMPARE(changed.count(), 0);
     controller->release(); // twice is harmless
+}
+
+void TestEditorController::releaseUnbindsTheViews() {
+    auto controller = open(R"([{"insert":"hello\n"}])");
+    kelvara::editor::EditorView view(controller.get());
+    kelvara::editor::EditorToolbar toolbar(controller.get());
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    controller->release();
+    QVERIFY(view.controller() == nullptr);
+    QVERIFY(toolbar.controller() == nullptr);
+    QVERIFY(view.isReadOnly());
+    QTest::keyClicks(&view, QStringLiteral("abc")); // nothing to type into, nothing breaks
+    // A controller destroyed without release unbinds as well.
+    auto other = open(R"([{"insert":"x\n"}])");
+    view.setController(other.get());
+    other.reset();
+    QVERIFY(view.controller() == nullptr);
+    view.repaint();
 }
 
 void TestEditorController::typedTextTakesTheRunsAttributes() {

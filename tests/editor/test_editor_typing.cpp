@@ -12,8 +12,8 @@ using kelvara::editor::EditorView;
 
 namespace {
 
-// Types text as keys: "\n" is Enter, "\b" Backspace; characters outside ASCII go as key events
-// carrying the text, which is how an input method delivers them.
+// Types text as keys: "\n" is Enter, "\b" Backspace, "\x7f" Delete; characters outside ASCII go as
+// key events carrying the text, which is how an input method delivers them.
 void type(QWidget* widget, const QString& keys) {
     for (qsizetype i = 0; i < keys.size(); ++i) {
         QString unit(keys[i]);
@@ -23,6 +23,8 @@ void type(QWidget* widget, const QString& keys) {
             QTest::keyClick(widget, Qt::Key_Return);
         } else if (unit == QLatin1String("\b")) {
             QTest::keyClick(widget, Qt::Key_Backspace);
+        } else if (unit == QLatin1String("\x7f")) {
+            QTest::keyClick(widget, Qt::Key_Delete);
         } else if (unit.size() == 1 && unit[0].unicode() < 0x80) {
             QTest::keyClicks(widget, unit);
         } else {
@@ -57,6 +59,7 @@ class TestEditorTyping : public QObject {
 private slots:
     void keysWriteTheDocument_data();
     void keysWriteTheDocument();
+    void aRuleKeepsItsOwnLine();
     void undoAndRedoOfTyping();
     void clickOnACheckboxTicksIt();
     void copyAndPasteKeepFormatting();
@@ -133,6 +136,11 @@ void TestEditorTyping::keysWriteTheDocument_data() {
         R"([{"insert":"a\n"}])");
     row("non-ASCII text", empty, 0, QString::fromUtf8("\xc3\xa9\xe6\x97\xa5 \xf0\x9f\x98\x80"),
         "[{\"insert\":\"\xc3\xa9\xe6\x97\xa5 \xf0\x9f\x98\x80\\n\"}]");
+    const QByteArray ruled =
+        R"([{"insert":"a\n"},{"insert":{"_type":"hr","_inline":false}},{"insert":"\nb\n"}])";
+    row("Backspace after a rule removes it", ruled, 4, "\b", R"([{"insert":"a\nb\n"}])");
+    row("Delete before a rule removes it", ruled, 1, "\x7f", R"([{"insert":"a\nb\n"}])");
+    row("Backspace before a rule does not join it to the text", ruled, 2, "\b", ruled);
     row("typing after a rule goes to the next line",
         R"([{"insert":{"_type":"hr","_inline":false}},{"insert":"\n"}])", 1, "x",
         R"([{"insert":{"_type":"hr","_inline":false}},{"insert":"\nx\n"}])");
@@ -147,6 +155,33 @@ void TestEditorTyping::keysWriteTheDocument() {
     editor.caret(caret);
     type(&editor.view, keys);
     QCOMPARE(editor.controller->toJson(), expected);
+}
+
+void TestEditorTyping::aRuleKeepsItsOwnLine() {
+    const QByteArray ruled =
+        R"([{"insert":"ab\n"},{"insert":{"_type":"hr","_inline":false}},{"insert":"\ncd\n"}])";
+    Editor editor(ruled);
+    editor.controller->setSelection(1, 3); // "b" and the line break before the rule
+    QTest::keyClick(&editor.view, Qt::Key_Backspace);
+    QCOMPARE(
+        editor.controller->toJson(),
+        QByteArray(
+            R"([{"insert":"a\n"},{"insert":{"_type":"hr","_inline":false}},{"insert":"\ncd\n"}])"));
+    // A copied rule pasted inside a line lands on a line of its own.
+    editor.controller->setSelection(2, 4);
+    QTest::keyClick(&editor.view, Qt::Key_C, Qt::ControlModifier);
+    editor.caret(5);
+    QTest::keyClick(&editor.view, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(
+        editor.controller->toJson(),
+        QByteArray(
+            R"([{"insert":"a\n"},{"insert":{"_type":"hr","_inline":false}},{"insert":"\nc\n"},)"
+            R"({"insert":{"_type":"hr","_inline":false}},{"insert":"\nd\n"}])"));
+    QTest::keyClick(&editor.view, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(
+        editor.controller->toJson(),
+        QByteArray(
+            R"([{"insert":"a\n"},{"insert":{"_type":"hr","_inline":false}},{"insert":"\ncd\n"}])"));
 }
 
 void TestEditorTyping::undoAndRedoOfTyping() {
