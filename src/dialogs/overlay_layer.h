@@ -31,7 +31,9 @@ public:
 
     // Shows `card` centred above a translucent barrier that takes clicks outside the card.
     // The layer takes ownership of the card. Several dialogs stack; the newest is on top.
-    // Keyboard focus moves into the card and Tab cycles within it.
+    // Keyboard focus moves into the card and Tab cycles within it. While a card has the focus
+    // the window's shortcuts stay silent: keys go to the card, which handles them in its own
+    // key handlers (not through QShortcut). Escape acts like an outside click.
     void showDialog(QWidget* card, DialogOptions options = {});
     // Removes the card (and its barrier) and deletes it later. Focus goes back to where it
     // was before the card was shown. Safe to call twice.

@@ -192,6 +192,10 @@ private slots:
         fill(QStringLiteral("goodpassword"), QStringLiteral("goodpassword"));
         QPointer<QLineEdit> field = dialog_->passwordField()->lineEdit();
         QPointer<QLineEdit> confirmation = dialog_->confirmField()->lineEdit();
+        // Revealed text has an undo history (hidden text has none): it must go too.
+        dialog_->passwordField()->setRevealed(true);
+        dialog_->confirmField()->setRevealed(true);
+        QVERIFY(field->isUndoAvailable());
         pressEnter();
         QCOMPARE(calls_.size(), 1);
         QVERIFY(field != nullptr); // deleted later, not yet
