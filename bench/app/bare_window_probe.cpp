@@ -1,0 +1,24 @@
+// The floor: a bare Qt Widgets window of the same size, ended after its first painted frame.
+#include <QApplication>
+#include <QPainter>
+#include <QTimer>
+#include <QWidget>
+#include <cstdlib>
+
+namespace {
+class Window : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), Qt::white);
+        QTimer::singleShot(0, [] { std::_Exit(0); });
+    }
+};
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    Window window;
+    window.resize(1280, 720);
+    window.show();
+    return QApplication::exec();
+}
