@@ -134,6 +134,16 @@ void EditorView::keyPressEvent(QKeyEvent* event) {
     }
     pushSelection(true);
     const int key = event->key();
+    if (event->modifiers() == Qt::ControlModifier) {
+        const char* inlineKey = key == Qt::Key_B   ? "b"
+                                : key == Qt::Key_I ? "i"
+                                : key == Qt::Key_U ? "u"
+                                                   : nullptr;
+        if (inlineKey) {
+            controller_->toggleInline(inlineKey);
+            return;
+        }
+    }
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && plainOrShift(event->modifiers())) {
         controller_->typeLineBreak();
         ensureCursorVisible();
