@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTextCursor>
+#include <QTextEdit>
 #include <benchmark/benchmark.h>
 #include <iostream>
 #include <map>
@@ -108,6 +109,32 @@ void keystroke(benchmark::State& state, const QByteArray& json) {
     }
 }
 
+// Opening a note as the user sees it: the editor built and shown with a 1 MiB document,
+// against a plain QTextEdit shown with the same characters and no formatting.
+void BM_ShowFloor(benchmark::State& state) {
+    std::unique_ptr<EditorController> source(
+        EditorController::fromJson(QString::fromUtf8(storedText())));
+    const QString plain = source->document()->toPlainText();
+    for (auto _ : state) {
+        QTextEdit view;
+        view.setPlainText(plain);
+        view.resize(800, 600);
+        view.show();
+        QApplication::processEvents();
+    }
+}
+
+void BM_Show(benchmark::State& state) {
+    for (auto _ : state) {
+        std::unique_ptr<EditorController> controller(
+            EditorController::fromJson(QString::fromUtf8(storedText())));
+        kelvara::editor::EditorView view(controller.get());
+        view.resize(800, 600);
+        view.show();
+        QApplication::processEvents();
+    }
+}
+
 void BM_KeystrokeFloor(benchmark::State& state) {
     keystroke(state, R"([{"insert":"short line\n"}])");
 }
@@ -144,6 +171,8 @@ BENCHMARK(BM_SerialiseFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Serialise)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseAndBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Show)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Keystroke)->Unit(benchmark::kMicrosecond);
 
@@ -158,6 +187,8 @@ int main(int argc, char** argv) {
     ratio(reporter, "serialise 1 MiB from the editor", "BM_Serialise", "BM_SerialiseFloor", 3);
     ratio(reporter, "parse 1 MiB and build the editor's document", "BM_ParseAndBuild",
           "BM_ParseFloor", 3);
+    ratio(reporter, "open and show 1 MiB in the editor against a plain text view", "BM_Show",
+          "BM_ShowFloor", 3);
     ratio(reporter, "keystroke in a 1 MiB document against a one-line one", "BM_Keystroke",
           "BM_KeystrokeFloor", 3);
     benchmark::Shutdown();

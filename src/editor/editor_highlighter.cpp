@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 namespace kelvara::editor {
 
@@ -73,16 +74,33 @@ void addInline(QTextCharFormat& format, const NoteJson& attributes) {
 
 } // namespace
 
-EditorHighlighter::EditorHighlighter(QTextDocument* document) : QSyntaxHighlighter(document) {}
-
-void EditorHighlighter::ensure(QTextDocument* document) {
-    if (!document->findChild<EditorHighlighter*>(QString(), Qt::FindDirectChildrenOnly))
-        new EditorHighlighter(document);
+EditorHighlighter::EditorHighlighter(QTextDocument* document) : QObject(document) {
+    connect(document, &QTextDocument::contentsChange, this,
+            [document](int position, int, int added) {
+                styleBlocks(document, position, position + added);
+            });
 }
 
-void EditorHighlighter::highlightBlock(const QString&) {
-    const QTextBlock block = currentBlock();
+void EditorHighlighter::ensure(QTextDocument* document) {
+    if (document->findChild<EditorHighlighter*>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    new EditorHighlighter(document);
+    styleBlocks(document, 0, document->characterCount());
+    document->markContentsDirty(0, document->characterCount());
+}
+
+void EditorHighlighter::styleBlocks(QTextDocument* document, int from, int to) {
+    for (QTextBlock block = document->findBlock(from); block.isValid() && block.position() <= to;
+         block = block.next())
+        styleBlock(block);
+}
+
+void EditorHighlighter::styleBlock(const QTextBlock& block) {
+    QTextLayout* layout = block.layout();
+    if (!layout)
+        return;
     const QTextCharFormat base = lineFormat(parsedAttributes(lineAttributes(block.blockFormat())));
+    QList<QTextLayout::FormatRange> ranges;
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
         const QTextCharFormat stored = fragment.charFormat();
@@ -91,8 +109,11 @@ void EditorHighlighter::highlightBlock(const QString&) {
         if (stored.hasProperty(kLiteralCharProperty))
             format.setForeground(QColor(0x9E, 0x9E, 0x9E));
         if (!format.properties().isEmpty())
-            setFormat(fragment.position() - block.position(), fragment.length(), format);
+            ranges.append({fragment.position() - block.position(), fragment.length(), format});
     }
+    if (ranges.isEmpty() && layout->formats().isEmpty())
+        return;
+    layout->setFormats(ranges);
 }
 
 void EmbedObjectHandler::ensure(QTextDocument* document) {

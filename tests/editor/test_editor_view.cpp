@@ -43,6 +43,7 @@ class TestEditorView : public QObject {
 private slots:
     void showsEachAttribute_data();
     void showsEachAttribute();
+    void formatsFollowEdits();
     void numbersCountPerLevel();
     void asksForTheFocusWhenFirstShown();
     void keyboardShortcutsFormat();
@@ -153,6 +154,29 @@ void TestEditorView::showsEachAttribute() {
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QTRY_VERIFY(check(controller->document(), controller->document()->begin(),
                       shownFormat(controller->document(), 0)));
+}
+
+void TestEditorView::formatsFollowEdits() {
+    std::unique_ptr<EditorController> controller(
+        EditorController::fromJson(QStringLiteral(R"([{"insert":"ab\ncd\n"}])")));
+    EditorView view(controller.get());
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QTextDocument* document = controller->document();
+    controller->setSelection(0, 1);
+    controller->toggleInline("b");
+    QVERIFY(shownFormat(document, 0).fontWeight() >= QFont::Bold);
+    QVERIFY(shownFormat(document, 1).fontWeight() <= QFont::Normal);
+    controller->setSelection(4, 4);
+    controller->setHeading(1);
+    QCOMPARE(shownFormat(document, 3).intProperty(QTextFormat::FontPixelSize), 28);
+    QTest::keyClicks(&view, QStringLiteral("x"));
+    QCOMPARE(shownFormat(document, 4).intProperty(QTextFormat::FontPixelSize), 28);
+    controller->undo();
+    controller->undo();
+    QVERIFY(!shownFormat(document, 3).hasProperty(QTextFormat::FontPixelSize));
+    controller->undo();
+    QVERIFY(shownFormat(document, 0).fontWeight() <= QFont::Normal);
 }
 
 void TestEditorView::numbersCountPerLevel() {
