@@ -110,14 +110,19 @@ void keystroke(benchmark::State& state, const QByteArray& json) {
 }
 
 // Opening a note as the user sees it: the editor built and shown with a 1 MiB document,
-// against a plain QTextEdit shown with the same characters and no formatting.
+// against the least any viewer of it must do: decode the JSON with nlohmann, join the inserted
+// texts and show them in a plain QTextEdit.
 void BM_ShowFloor(benchmark::State& state) {
-    std::unique_ptr<EditorController> source(
-        EditorController::fromJson(QString::fromUtf8(storedText())));
-    const QString plain = source->document()->toPlainText();
+    const std::string text = storedText().toStdString();
     for (auto _ : state) {
+        const auto value = nlohmann::ordered_json::parse(text);
+        std::string plain;
+        for (const auto& op : value) {
+            if (op["insert"].is_string())
+                plain += op["insert"].get_ref<const std::string&>();
+        }
         QTextEdit view;
-        view.setPlainText(plain);
+        view.setPlainText(QString::fromStdString(plain));
         view.resize(800, 600);
         view.show();
         QApplication::processEvents();
@@ -187,8 +192,8 @@ int main(int argc, char** argv) {
     ratio(reporter, "serialise 1 MiB from the editor", "BM_Serialise", "BM_SerialiseFloor", 3);
     ratio(reporter, "parse 1 MiB and build the editor's document", "BM_ParseAndBuild",
           "BM_ParseFloor", 3);
-    ratio(reporter, "open and show 1 MiB in the editor against a plain text view", "BM_Show",
-          "BM_ShowFloor", 3);
+    ratio(reporter, "open and show 1 MiB in the editor against parse and a plain text view",
+          "BM_Show", "BM_ShowFloor", 3);
     ratio(reporter, "keystroke in a 1 MiB document against a one-line one", "BM_Keystroke",
           "BM_KeystrokeFloor", 3);
     benchmark::Shutdown();
