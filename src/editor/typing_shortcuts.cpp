@@ -154,7 +154,16 @@ void EditorController::typeSpace() {
     }
     if (!code)
         applyMarkersAndLinks(cursor, typing);
+    const QTextBlock block = cursor.block();
+    const bool lineWasEmpty = block.length() == 1;
     cursor.insertText(QStringLiteral(" "), charFormatFor(typing));
+    if (lineWasEmpty) {
+        // A blank is a first character like any other: the line is not right to left.
+        NoteJson attributes = parsedAttributes(lineAttributes(block.blockFormat()));
+        attributes.erase("direction");
+        attributes.erase("alignment");
+        setLineAttributes(block, attributes);
+    }
     cursor.endEditBlock();
     applySelection(cursor);
 }

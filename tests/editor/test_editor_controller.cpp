@@ -6,6 +6,7 @@
 #include "stored_documents.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -41,6 +42,7 @@ private slots:
     void typedTextTakesTheRunsAttributes();
     void splittingALineKeepsItsAttributesOnBothHalves();
     void pictureFixtureUsesEveryAttribute();
+    void randomDocumentsComeBackUnchanged();
 };
 
 void TestEditorController::roundTripThroughTheEditor_data() {
@@ -203,6 +205,56 @@ void TestEditorController::pictureFixtureUsesEveryAttribute() {
           R"("alignment":"right")", R"("alignment":"justify")", R"("indent":8)",
           R"({"_type":"hr","_inline":false})"})
         QVERIFY2(stored.contains(value), value);
+}
+
+// Documents in the stored form, made at random from every kind of piece (awkward characters,
+// attributes in any order, embeds, line attributes), come back unchanged through the editor.
+void TestEditorController::randomDocumentsComeBackUnchanged() {
+    QRandomGenerator random(20261215);
+    // Texts as they appear inside the JSON string.
+    const QStringList texts = {R"(a)",      R"(word )",  R"(\t)",     R"(\r)",    R"(\r\n)",
+                               R"(\u2029)", R"(\u00e9)", R"(\ud800)", R"(\\\"/)", R"(\ufffd)",
+                               R"(\u2028)", R"(\ufdd0)", R"(x y z)"};
+    const QStringList inlineAttributes = {R"("b":true)",        R"("i":true)",
+                                          R"("u":true)",        R"("s":true)",
+                                          R"("c":true)",        R"("a":"https://e.example/\u00e9")",
+                                          R"("fg":4282339765)", R"("bg":4278190080)"};
+    const QStringList lineAttributes = {R"("heading":2)",          R"("block":"cl")",
+                                        R"("checked":true)",       R"("direction":"rtl")",
+                                        R"("alignment":"center")", R"("indent":3)"};
+    auto pick = [&](const QStringList& from) {
+        QStringList chosen;
+        for (const QString& item : from) {
+            if (random.bounded(3) == 0)
+                chosen.insert(static_cast<qsizetype>(random.bounded(chosen.size() + 1)), item);
+        }
+        return chosen.isEmpty() ? QString()
+                                : QStringLiteral(",\"attributes\":{") + chosen.join(',') + '}';
+    };
+    for (int round = 0; round < 200; ++round) {
+        QStringList operations;
+        const int count = static_cast<int>(random.bounded(1, 25));
+        for (int k = 0; k < count; ++k) {
+            switch (random.bounded(4)) {
+            case 0:
+                operations << QStringLiteral(R"({"insert":"\n")") + pick(lineAttributes) + '}';
+                break;
+            case 1:
+                operations << QStringLiteral(
+                    R"({"insert":{"_type":"hr","_inline":false}},{"insert":"\n"})");
+                break;
+            default:
+                operations << QStringLiteral(R"({"insert":")") +
+                                  texts[random.bounded(texts.size())] + '"' +
+                                  pick(inlineAttributes) + '}';
+            }
+        }
+        const QByteArray input = ('[' + operations.join(',') + ']').toUtf8();
+        // The canonical form this program writes, then through the editor and back.
+        const QByteArray stored = open(input)->toJson();
+        QCOMPARE(kelvara::NoteDocument::parse(stored).toJson(), stored);
+        QCOMPARE(open(stored)->toJson(), stored);
+    }
 }
 
 KELVARA_EDITOR_TEST_MAIN(TestEditorController)

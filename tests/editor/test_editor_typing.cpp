@@ -134,6 +134,9 @@ void TestEditorTyping::keysWriteTheDocument_data() {
     row("left-to-right first character clears direction",
         R"([{"insert":"\n","attributes":{"direction":"rtl","alignment":"right"}}])", 0, "a",
         R"([{"insert":"a\n"}])");
+    row("a blank as first character clears direction too",
+        R"([{"insert":"\n","attributes":{"direction":"rtl","alignment":"right"}}])", 0, " a",
+        R"([{"insert":" a\n"}])");
     row("non-ASCII text", empty, 0, QString::fromUtf8("\xc3\xa9\xe6\x97\xa5 \xf0\x9f\x98\x80"),
         "[{\"insert\":\"\xc3\xa9\xe6\x97\xa5 \xf0\x9f\x98\x80\\n\"}]");
     const QByteArray ruled =
