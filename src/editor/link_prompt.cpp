@@ -22,7 +22,7 @@ LinkPrompt::LinkPrompt(QWidget* parent) : QFrame(parent, Qt::Popup), field_(new 
     layout->addWidget(apply);
     layout->addWidget(remove);
     auto accept = [this] {
-        const QString target = field_->text().trimmed();
+        const QString target = field_->text();
         hide();
         emit accepted(target);
     };
