@@ -61,6 +61,7 @@ private slots:
     void keysWriteTheDocument();
     void aRuleKeepsItsOwnLine();
     void undoAndRedoOfTyping();
+    void clickOnACheckboxTicksIt_data();
     void clickOnACheckboxTicksIt();
     void copyAndPasteKeepFormatting();
     void cutRemovesAndPastesBack();
@@ -202,31 +203,41 @@ void TestEditorTyping::undoAndRedoOfTyping() {
     QCOMPARE(editor.controller->toJson(), typed);
 }
 
+void TestEditorTyping::clickOnACheckboxTicksIt_data() {
+    QTest::addColumn<QByteArray>("direction");
+    QTest::newRow("left to right") << QByteArray();
+    QTest::newRow("right to left") << QByteArray(R"(,"direction":"rtl")");
+}
+
 void TestEditorTyping::clickOnACheckboxTicksIt() {
-    Editor editor(
-        R"([{"insert":"one"},{"insert":"\n","attributes":{"block":"cl"}},{"insert":"two"},)"
-        R"({"insert":"\n","attributes":{"block":"cl"}}])");
+    QFETCH(QByteArray, direction);
+    const QByteArray line = R"({"block":"cl")" + direction;
+    Editor editor(R"([{"insert":"one"},{"insert":"\n","attributes":)" + line +
+                  R"(}},{"insert":"two"},)"
+                  R"({"insert":"\n","attributes":)" +
+                  line + R"(}}])");
+    QCOMPARE(editor.controller->toJson(),
+             QByteArray(R"([{"insert":"one"},{"insert":"\n","attributes":)" + line +
+                        R"(}},{"insert":"two"},)"
+                        R"({"insert":"\n","attributes":)" +
+                        line + R"(}}])"));
     const auto box = editor.view.checkboxRect(1);
     QVERIFY(box.has_value());
     QTest::mouseClick(editor.view.viewport(), Qt::LeftButton, Qt::NoModifier,
                       box->center().toPoint());
-    QCOMPARE(
-        editor.controller->toJson(),
-        QByteArray(
-            R"([{"insert":"one"},{"insert":"\n","attributes":{"block":"cl"}},{"insert":"two"},)"
-            R"({"insert":"\n","attributes":{"block":"cl","checked":true}}])"));
+    QCOMPARE(editor.controller->toJson(),
+             QByteArray(R"([{"insert":"one"},{"insert":"\n","attributes":)" + line +
+                        R"(}},{"insert":"two"},)"
+                        R"({"insert":"\n","attributes":)" +
+                        line + R"(,"checked":true}}])"));
     QTest::mouseClick(editor.view.viewport(), Qt::LeftButton, Qt::NoModifier,
                       box->center().toPoint());
-    QCOMPARE(
-        editor.controller->toJson(),
-        QByteArray(
-            R"([{"insert":"one"},{"insert":"\n","attributes":{"block":"cl"}},{"insert":"two"},)"
-            R"({"insert":"\n","attributes":{"block":"cl"}}])"));
+    QVERIFY(!editor.controller->toJson().contains("checked"));
     // A click on the text itself only places the caret.
     const QRect text =
         editor.view.cursorRect(QTextCursor(editor.controller->document()->findBlockByNumber(1)));
     QTest::mouseClick(editor.view.viewport(), Qt::LeftButton, Qt::NoModifier,
-                      text.center() + QPoint(20, 0));
+                      text.center() + QPoint(direction.isEmpty() ? 20 : -20, 0));
     QVERIFY(!editor.controller->toJson().contains("checked"));
 }
 

@@ -168,8 +168,13 @@ void TestEditorView::formatsFollowEdits() {
     QVERIFY(shownFormat(document, 0).fontWeight() >= QFont::Bold);
     QVERIFY(shownFormat(document, 1).fontWeight() <= QFont::Normal);
     controller->setSelection(4, 4);
+    const qreal plainHeight =
+        document->documentLayout()->blockBoundingRect(document->lastBlock()).height();
     controller->setHeading(1);
     QCOMPARE(shownFormat(document, 3).intProperty(QTextFormat::FontPixelSize), 28);
+    // The layout ran with the heading's size, not before it was known.
+    QVERIFY(document->documentLayout()->blockBoundingRect(document->lastBlock()).height() >
+            plainHeight * 1.5);
     QTest::keyClicks(&view, QStringLiteral("x"));
     QCOMPARE(shownFormat(document, 4).intProperty(QTextFormat::FontPixelSize), 28);
     controller->undo();
