@@ -37,6 +37,8 @@ KelvaraApp::~KelvaraApp() {
     tearingDown_ = true;
     if (wm_ != nullptr)
         wm_->removeListener(this);
+    // Open prompts go while this object is still whole: their answers look at it.
+    delete OverlayLayer::of(this);
 }
 
 void KelvaraApp::addRoutes() {

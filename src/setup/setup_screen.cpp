@@ -147,11 +147,13 @@ SetupScreen::SetupScreen(QWidget* appBar, QWidget* parent) : QWidget(parent) {
     messageBar_ = new MessageBar(this);
 
     // The screen-wide key listener sees every key event while the focus is inside the screen.
-    qApp->installEventFilter(new EventHook(
+    screenKeyHook_ = new EventHook(
         [this](QObject* receiver, QEvent* event) { return handleScreenKey(receiver, event); },
-        this));
-    _focusNode->installEventFilter(
-        new EventHook([this](QObject*, QEvent* event) { return handleFocusKey(event); }, this));
+        this);
+    qApp->installEventFilter(screenKeyHook_);
+    focusKeyHook_ =
+        new EventHook([this](QObject*, QEvent* event) { return handleFocusKey(event); }, this);
+    _focusNode->installEventFilter(focusKeyHook_);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         const bool inside = now != nullptr && (now == _focusNode || _focusNode->isAncestorOf(now));
         if (inside != focusLogged_) {
@@ -165,7 +167,12 @@ SetupScreen::SetupScreen(QWidget* appBar, QWidget* parent) : QWidget(parent) {
     QTimer::singleShot(0, this, [this] { _tryGetDefaultPath(); });
 }
 
-SetupScreen::~SetupScreen() = default;
+// dispose: the application-wide listeners stop before the widgets they look at go.
+SetupScreen::~SetupScreen() {
+    delete screenKeyHook_;
+    delete focusKeyHook_;
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 QWidget* SetupScreen::buildSlides() {
     auto* left = new SlidesBackground(this);

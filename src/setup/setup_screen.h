@@ -75,6 +75,8 @@ private:
     QPushButton* folder_ = nullptr;
     QPushButton* continue_ = nullptr;
     MessageBar* messageBar_ = nullptr;
+    QObject* screenKeyHook_ = nullptr;
+    QObject* focusKeyHook_ = nullptr;
     bool focusLogged_ = false;
     bool shownOnce_ = false;
 };
