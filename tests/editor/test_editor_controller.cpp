@@ -43,6 +43,7 @@ private slots:
     void splittingALineKeepsItsAttributesOnBothHalves();
     void pictureFixtureUsesEveryAttribute();
     void randomDocumentsComeBackUnchanged();
+    void damagedTextsFailOrSettle();
 };
 
 void TestEditorController::roundTripThroughTheEditor_data() {
@@ -255,6 +256,39 @@ void TestEditorController::randomDocumentsComeBackUnchanged() {
         QCOMPARE(kelvara::NoteDocument::parse(stored).toJson(), stored);
         QCOMPARE(open(stored)->toJson(), stored);
     }
+}
+
+// Stored texts with a character dropped, doubled or replaced either fail with the format's own
+// error or open into a document whose saved form opens into itself.
+void TestEditorController::damagedTextsFailOrSettle() {
+    QRandomGenerator random(7);
+    const QByteArray replacements = R"({}[]":,\ntu0123456789-.eE)";
+    int opened = 0;
+    for (const auto& [name, stored] : storedDocuments()) {
+        for (int round = 0; round < 60; ++round) {
+            QByteArray damaged = stored;
+            const auto at = static_cast<qsizetype>(random.bounded(damaged.size()));
+            switch (random.bounded(3)) {
+            case 0:
+                damaged.remove(at, 1);
+                break;
+            case 1:
+                damaged.insert(at, damaged[at]);
+                break;
+            default:
+                damaged[at] = replacements[random.bounded(replacements.size())];
+            }
+            QByteArray saved;
+            try {
+                saved = open(damaged)->toJson();
+            } catch (const FormatError&) {
+                continue;
+            }
+            ++opened;
+            QCOMPARE(open(saved)->toJson(), saved);
+        }
+    }
+    QVERIFY(opened > 0);
 }
 
 KELVARA_EDITOR_TEST_MAIN(TestEditorController)
