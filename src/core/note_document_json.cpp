@@ -20,7 +20,7 @@ void appendUnicodeEscape(QByteArray& out, unsigned unit) {
     out.append(escape, 6);
 }
 
-// The escape for an ASCII byte, or nullptr when it is written as itself.
+// Appends the escape of an ASCII byte; false when the byte is written as itself.
 bool appendAsciiEscape(QByteArray& out, unsigned char c) {
     switch (c) {
     case '"':
