@@ -29,6 +29,14 @@ QString num(int value) {
     return QString::number(value);
 }
 
+// openbox starts beside the test; a window mapped before it manages the screen is placed by
+// nobody. True once the root window names a running window manager.
+bool windowManagerRunning() {
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"});
+    return xprop.waitForFinished(5000) && xprop.readAllStandardOutput().contains("window id");
+}
+
 } // namespace
 
 class TestWindowManager : public QObject {
@@ -47,6 +55,7 @@ private slots:
     void initTestCase() {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("needs an X server with a window manager (scripts/with-openbox.sh)");
+        QTRY_VERIFY_WITH_TIMEOUT(windowManagerRunning(), 20000);
         sandbox_ = new Sandbox;
         Sandbox::writeFile(sandbox_->configPath(), R"({"dataPath":"/tmp/kelvara-wm-test"})");
         scope_ = new AppScope;
@@ -74,7 +83,7 @@ private slots:
         QCOMPARE(app_->size(), QSize(1280, 720));
         QRect expected(QPoint(0, 0), QSize(1280, 720));
         expected.moveCenter(app_->screen()->availableGeometry().center());
-        QTRY_COMPARE(app_->frameGeometry(), expected);
+        QTRY_COMPARE(app_->geometry(), expected);
         QTRY_VERIFY(app_->isActiveWindow());
     }
 
