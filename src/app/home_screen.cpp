@@ -47,7 +47,7 @@ HomeScreen::HomeScreen(PageFactory notesPage, QWidget* parent)
 
     menu_ = new SideMenu(this);
     connect(menu_, &SideMenu::entryClicked, this, [this](int index) { _onMenuItemTapped(index); });
-    edge_ = new DrawerEdge(menu_, this);
+    new DrawerEdge(menu_, this, appBar_->height());
     _handleTabSelection();
 }
 
@@ -76,9 +76,6 @@ void HomeScreen::_onMenuItemTapped(int index) {
 
 void HomeScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    const int top = appBar_->height();
-    edge_->setGeometry(0, top, DrawerEdge::kWidth, height() - top);
-    edge_->raise();
     if (menu_->isVisible())
         menu_->setGeometry(rect());
 }

@@ -40,7 +40,6 @@ private:
     SectionTab* tabs_[2] = {nullptr, nullptr};
     SectionPages* pages_ = nullptr;
     SideMenu* menu_ = nullptr;
-    QWidget* edge_ = nullptr;
     QWidget* appBar_ = nullptr;
 };
 

@@ -2,6 +2,7 @@
 
 #include "editor/material_icons.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -173,30 +174,51 @@ void SideMenu::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-DrawerEdge::DrawerEdge(SideMenu* menu, QWidget* parent) : QWidget(parent), menu_(menu) {
+DrawerEdge::DrawerEdge(SideMenu* menu, QWidget* area, int top)
+    : QObject(area), menu_(menu), area_(area), top_(top) {
     setObjectName(QStringLiteral("drawerEdge"));
-    setCursor(Qt::ArrowCursor);
+    qApp->installEventFilter(this);
 }
 
-void DrawerEdge::mousePressEvent(QMouseEvent* event) {
-    pressX_ = event->globalPosition().x();
-    dragging_ = event->button() == Qt::LeftButton;
-    event->accept();
+DrawerEdge::~DrawerEdge() {
+    qApp->removeEventFilter(this);
 }
 
-void DrawerEdge::mouseMoveEvent(QMouseEvent* event) {
+bool DrawerEdge::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove &&
+        type != QEvent::MouseButtonRelease)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || (widget != area_ && !area_->isAncestorOf(widget)) ||
+        menu_->isAncestorOf(widget) || widget == menu_)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (type == QEvent::MouseButtonPress) {
+        const QPoint local = area_->mapFromGlobal(mouse->globalPosition().toPoint());
+        tracking_ = mouse->button() == Qt::LeftButton && local.x() < kWidth && local.y() >= top_ &&
+                    !menu_->isVisible();
+        dragging_ = false;
+        pressX_ = mouse->globalPosition().x();
+        return false;
+    }
+    if (!tracking_)
+        return false;
+    if (type == QEvent::MouseMove) {
+        const double dx = mouse->globalPosition().x() - pressX_;
+        if (!dragging_ && dx < QApplication::startDragDistance())
+            return false;
+        dragging_ = true;
+        menu_->dragTo(std::max(0.0, dx) / SideMenu::kWidth);
+        return true;
+    }
+    // Release.
+    tracking_ = false;
     if (!dragging_)
-        return;
-    const double dx = event->globalPosition().x() - pressX_;
-    if (dx > 0)
-        menu_->dragTo(dx / SideMenu::kWidth);
-}
-
-void DrawerEdge::mouseReleaseEvent(QMouseEvent* event) {
-    if (dragging_ && menu_->isVisible())
-        menu_->settle();
+        return false;
     dragging_ = false;
-    event->accept();
+    menu_->settle();
+    return true;
 }
 
 } // namespace kelvara

@@ -54,22 +54,26 @@ private:
     QVariantAnimation animation_;
 };
 
-// The invisible strip along the left edge of the home screen's body that opens the drawer
-// when dragged.
-class DrawerEdge : public QWidget {
+// Opens the drawer when a drag starts within 20 pixels of the area's left edge. It watches
+// the mouse without taking it: a plain click there still reaches the widget under it, and only
+// a drag to the right is kept for the drawer.
+class DrawerEdge : public QObject {
     Q_OBJECT
 public:
     static constexpr int kWidth = 20;
-    DrawerEdge(SideMenu* menu, QWidget* parent);
+    // `area` is where the edge lies; `top` leaves out a strip at its top (the title bar).
+    DrawerEdge(SideMenu* menu, QWidget* area, int top);
+    ~DrawerEdge() override;
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     SideMenu* menu_;
+    QWidget* area_;
+    int top_;
     double pressX_ = 0;
+    bool tracking_ = false;
     bool dragging_ = false;
 };
 

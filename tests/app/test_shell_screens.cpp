@@ -16,6 +16,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QToolButton>
 
 using namespace kelvara;
@@ -151,9 +152,8 @@ private slots:
         SideMenu* menu = home.sideMenu();
         QVERIFY(!menu->isVisible());
 
-        auto* edge = home.findChild<QWidget*>(QStringLiteral("drawerEdge"));
-        QVERIFY(edge != nullptr);
-        QCOMPARE(edge->x(), 0);
+        QWidget* edge = home.pages()->page(0);
+        QCOMPARE(edge->mapTo(&home, QPoint(0, 0)).x(), 0);
         QTest::mousePress(edge, Qt::LeftButton, {}, QPoint(5, 200));
         QMouseEvent move(QEvent::MouseMove, QPointF(250, 200), edge->mapToGlobal(QPointF(250, 200)),
                          Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
@@ -179,7 +179,7 @@ private slots:
         HomeScreen home;
         home.resize(1280, 720);
         home.show();
-        auto* edge = home.findChild<QWidget*>(QStringLiteral("drawerEdge"));
+        QWidget* edge = home.pages()->page(0);
         QTest::mousePress(edge, Qt::LeftButton, {}, QPoint(5, 200));
         QMouseEvent move(QEvent::MouseMove, QPointF(60, 200), edge->mapToGlobal(QPointF(60, 200)),
                          Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
@@ -187,6 +187,18 @@ private slots:
         QTest::mouseRelease(edge, Qt::LeftButton, {}, QPoint(60, 200));
         QVERIFY(!home.sideMenu()->isOpen());
         QTRY_VERIFY(!home.sideMenu()->isVisible());
+    }
+
+    // The edge only watches: a plain click there still reaches what lies under it.
+    void clickAtTheEdgeReachesTheContent() {
+        HomeScreen home([] { return new QPushButton(QStringLiteral("left")); });
+        home.resize(1280, 720);
+        home.show();
+        auto* button = qobject_cast<QPushButton*>(home.pages()->page(0));
+        QSignalSpy clicked(button, &QPushButton::clicked);
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, 200));
+        QCOMPARE(clicked.count(), 1);
+        QVERIFY(!home.sideMenu()->isVisible());
     }
 
     void titleBarLayout() {
