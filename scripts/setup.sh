@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libssl-dev openssl nlohmann-json3-dev libbenchmark-dev
   fonts-material-design-icons-iconfont fonts-dejavu-core
-  xvfb xauth openbox xdotool x11-utils
+  xvfb xauth openbox xdotool x11-utils scrot
 )
 
 missing=()
