@@ -1,4 +1,4 @@
-#include "app/shell_test_env.h"
+#include "common/widget_test_main.h"
 #include "dialogs/app_toast.h"
 #include "dialogs/confirmation_dialog.h"
 #include "dialogs/overlay_layer.h"
@@ -122,5 +122,5 @@ private slots:
     }
 };
 
-KELVARA_SHELL_TEST_MAIN(TestAppToast)
+KELVARA_WIDGET_TEST_MAIN(TestAppToast)
 #include "test_app_toast.moc"

@@ -1,7 +1,7 @@
 #include "app/kelvara_app.h"
-#include "app/shell_test_env.h"
 #include "app/window_manager.h"
 #include "common/sandbox.h"
+#include "common/widget_test_main.h"
 #include "dialogs/confirmation_dialog.h"
 #include "dialogs/overlay_layer.h"
 #include "state/app_scope.h"
@@ -153,5 +153,5 @@ private slots:
     }
 };
 
-KELVARA_SHELL_TEST_MAIN(TestExitHandling)
+KELVARA_WIDGET_TEST_MAIN(TestExitHandling)
 #include "test_exit_handling.moc"

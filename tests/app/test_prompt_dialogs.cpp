@@ -1,4 +1,4 @@
-#include "app/shell_test_env.h"
+#include "common/widget_test_main.h"
 #include "dialogs/confirmation_dialog.h"
 #include "dialogs/overlay_layer.h"
 #include "dialogs/unsaved_changes_dialog.h"
@@ -166,5 +166,5 @@ private slots:
     }
 };
 
-KELVARA_SHELL_TEST_MAIN(TestPromptDialogs)
+KELVARA_WIDGET_TEST_MAIN(TestPromptDialogs)
 #include "test_prompt_dialogs.moc"

@@ -1,7 +1,7 @@
 #include "app/config_guard.h"
 #include "app/router.h"
-#include "app/shell_test_env.h"
 #include "common/sandbox.h"
+#include "common/widget_test_main.h"
 
 #include <QLabel>
 #include <QStackedWidget>
@@ -169,5 +169,5 @@ private slots:
     }
 };
 
-KELVARA_SHELL_TEST_MAIN(TestRouter)
+KELVARA_WIDGET_TEST_MAIN(TestRouter)
 #include "test_router.moc"

@@ -6,11 +6,11 @@
 #include "app/router.h"
 #include "app/section_pages.h"
 #include "app/section_tab.h"
-#include "app/shell_test_env.h"
 #include "app/side_menu.h"
 #include "app/splash_screen.h"
 #include "app/tab_controller.h"
 #include "common/sandbox.h"
+#include "common/widget_test_main.h"
 #include "setup/setup_screen.h"
 #include "state/app_scope.h"
 
@@ -230,5 +230,5 @@ private slots:
     }
 };
 
-KELVARA_SHELL_TEST_MAIN(TestShellScreens)
+KELVARA_WIDGET_TEST_MAIN(TestShellScreens)
 #include "test_shell_screens.moc"

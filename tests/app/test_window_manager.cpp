@@ -2,9 +2,9 @@
 // minimising, maximising and close requests here, as on a desktop.
 #include "app/kelvara_app.h"
 #include "app/router.h"
-#include "app/shell_test_env.h"
 #include "app/window_manager.h"
 #include "common/sandbox.h"
+#include "common/widget_test_main.h"
 #include "dialogs/confirmation_dialog.h"
 #include "dialogs/overlay_layer.h"
 #include "state/app_scope.h"
@@ -161,5 +161,5 @@ private slots:
     }
 };
 
-KELVARA_SHELL_TEST_MAIN(TestWindowManager)
+KELVARA_WIDGET_TEST_MAIN(TestWindowManager)
 #include "test_window_manager.moc"

@@ -1,4 +1,4 @@
-#include "dialog_test_env.h"
+#include "common/widget_test_main.h"
 #include "dialogs/overlay_layer.h"
 
 #include <QLabel>
@@ -266,5 +266,5 @@ private slots:
     }
 };
 
-KELVARA_DIALOG_TEST_MAIN(OverlayLayerTest)
+KELVARA_WIDGET_TEST_MAIN(OverlayLayerTest)
 #include "test_overlay_layer.moc"

@@ -1,6 +1,6 @@
+#include "common/widget_test_main.h"
 #include "core/debug_log.h"
 #include "dialog_fixture.h"
-#include "dialog_test_env.h"
 #include "dialogs/password_dialog.h"
 
 #include <QPointer>
@@ -308,5 +308,5 @@ private slots:
     }
 };
 
-KELVARA_DIALOG_TEST_MAIN(PasswordDialogTest)
+KELVARA_WIDGET_TEST_MAIN(PasswordDialogTest)
 #include "test_password_dialog.moc"

@@ -1,7 +1,7 @@
+#include "common/widget_test_main.h"
 #include "core/debug_log.h"
 #include "core/encryption_service.h"
 #include "dialog_fixture.h"
-#include "dialog_test_env.h"
 #include "dialogs/verify_password_form.h"
 
 #include <QPointer>
@@ -244,5 +244,5 @@ private slots:
     }
 };
 
-KELVARA_DIALOG_TEST_MAIN(VerifyPasswordFormTest)
+KELVARA_WIDGET_TEST_MAIN(VerifyPasswordFormTest)
 #include "test_verify_password_form.moc"

@@ -1,5 +1,5 @@
+#include "common/widget_test_main.h"
 #include "dialog_fixture.h"
-#include "dialog_test_env.h"
 #include "dialogs/pin_generator.h"
 #include "dialogs/verify_pin_form.h"
 
@@ -226,5 +226,5 @@ private slots:
     }
 };
 
-KELVARA_DIALOG_TEST_MAIN(VerifyPinFormTest)
+KELVARA_WIDGET_TEST_MAIN(VerifyPinFormTest)
 #include "test_verify_pin_form.moc"

@@ -1,8 +1,8 @@
+#include "common/widget_test_main.h"
 #include "core/errors.h"
 #include "editor/editor_controller.h"
 #include "editor/editor_toolbar.h"
 #include "editor/editor_view.h"
-#include "editor_test_main.h"
 #include "stored_documents.h"
 
 #include <QFile>
@@ -291,5 +291,5 @@ void TestEditorController::damagedTextsFailOrSettle() {
     QVERIFY(opened > 0);
 }
 
-KELVARA_EDITOR_TEST_MAIN(TestEditorController)
+KELVARA_WIDGET_TEST_MAIN(TestEditorController)
 #include "test_editor_controller.moc"

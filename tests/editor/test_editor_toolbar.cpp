@@ -1,8 +1,8 @@
+#include "common/widget_test_main.h"
 #include "editor/editor_controller.h"
 #include "editor/editor_toolbar.h"
 #include "editor/editor_view.h"
 #include "editor/link_prompt.h"
-#include "editor_test_main.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -330,5 +330,5 @@ void TestEditorToolbar::hasNineGroupsOfButtons() {
     QVERIFY(!button(toolbar, "bold")->isEnabled());
 }
 
-KELVARA_EDITOR_TEST_MAIN(TestEditorToolbar)
+KELVARA_WIDGET_TEST_MAIN(TestEditorToolbar)
 #include "test_editor_toolbar.moc"

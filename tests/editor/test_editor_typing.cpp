@@ -1,7 +1,7 @@
+#include "common/widget_test_main.h"
 #include "editor/editor_clipboard.h"
 #include "editor/editor_controller.h"
 #include "editor/editor_view.h"
-#include "editor_test_main.h"
 
 #include <QClipboard>
 #include <QMimeData>
@@ -323,5 +323,5 @@ void TestEditorTyping::showsTheFirstCaretToTheController() {
     QCOMPARE(view.textCursor().position(), 0);
 }
 
-KELVARA_EDITOR_TEST_MAIN(TestEditorTyping)
+KELVARA_WIDGET_TEST_MAIN(TestEditorTyping)
 #include "test_editor_typing.moc"

@@ -1,8 +1,8 @@
+#include "common/widget_test_main.h"
 #include "editor/editor_controller.h"
 #include "editor/editor_format.h"
 #include "editor/editor_view.h"
 #include "editor/list_markers.h"
-#include "editor_test_main.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
@@ -226,5 +226,5 @@ void TestEditorView::keyboardShortcutsFormat() {
                  R"([{"insert":"ab","attributes":{"b":true,"i":true,"u":true}},{"insert":"\n"}])"));
 }
 
-KELVARA_EDITOR_TEST_MAIN(TestEditorView)
+KELVARA_WIDGET_TEST_MAIN(TestEditorView)
 #include "test_editor_view.moc"

@@ -1,4 +1,4 @@
-#include "app/shell_test_env.h"
+#include "common/widget_test_main.h"
 #include "setup/carousel.h"
 
 #include <QSignalSpy>
@@ -74,5 +74,5 @@ private slots:
     }
 };
 
-KELVARA_SHELL_TEST_MAIN(TestCarousel)
+KELVARA_WIDGET_TEST_MAIN(TestCarousel)
 #include "test_carousel.moc"

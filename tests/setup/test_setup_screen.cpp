@@ -1,5 +1,5 @@
-#include "app/shell_test_env.h"
 #include "common/sandbox.h"
+#include "common/widget_test_main.h"
 #include "setup/carousel.h"
 #include "setup/setup_screen.h"
 #include "setup/setup_widgets.h"
@@ -207,5 +207,5 @@ private slots:
     }
 };
 
-KELVARA_SHELL_TEST_MAIN(TestSetupScreen)
+KELVARA_WIDGET_TEST_MAIN(TestSetupScreen)
 #include "test_setup_screen.moc"
