@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
-#include <QToolButton>
 
 namespace kelvara {
 
@@ -22,7 +21,6 @@ ConfirmationDialog::ConfirmationDialog(const QString& title, const QString& mess
     // The keyboard starts on the harmless answer.
     setFocusProxy(cancel_);
     connect(cancel_, &QPushButton::clicked, this, [this] { finish(onCancel_); });
-    connect(closeButton(), &QToolButton::clicked, this, [this] { finish(onCancel_); });
     connect(confirm_, &QPushButton::clicked, this, [this] { finish(onConfirm_); });
 }
 
@@ -34,7 +32,11 @@ void ConfirmationDialog::finish(const std::function<void()>& action) {
     if (action)
         action();
     if (self != nullptr)
-        closeSelf();
+        closeCard();
+}
+
+void ConfirmationDialog::closeRequested() {
+    finish(onCancel_);
 }
 
 void ConfirmationDialog::keyPressEvent(QKeyEvent* event) {

@@ -23,6 +23,7 @@ public:
     QPushButton* confirmButton() const { return confirm_; }
 
 protected:
+    void closeRequested() override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace kelvara {
@@ -91,6 +92,8 @@ DialogCard::DialogCard(const QString& title, double widthFraction, QWidget* pare
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes from field to button; the body itself is no stop of its own.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->viewport()->setAutoFillBackground(false);
     scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     content_ = new QWidget;
@@ -103,15 +106,29 @@ DialogCard::DialogCard(const QString& title, double widthFraction, QWidget* pare
     column->addWidget(scroll_, 1);
 
     content_->installEventFilter(this);
-    connect(close_, &QToolButton::clicked, this, &DialogCard::closeCard);
+    connect(close_, &QToolButton::clicked, this, [this] { closeRequested(); });
 }
 
 bool DialogCard::eventFilter(QObject* watched, QEvent* event) {
     // Messages appearing below the fields make the body taller: let the overlay re-place us.
     if (watched == content_ && event->type() == QEvent::LayoutRequest) {
+        updateScrollBar();
         updateGeometry();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void DialogCard::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updateScrollBar();
+}
+
+void DialogCard::updateScrollBar() {
+    // Left to itself the scroll area keeps a bar it once needed: the bar narrows the text, the
+    // narrower text no longer fits, and the bar stays. Whether the body fits is decided at the
+    // card's full width instead.
+    const bool fits = heightForWidth(width()) <= height();
+    scroll_->setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
 }
 
 QHBoxLayout* DialogCard::addButtonRow(int gapAbove) {
@@ -124,22 +141,27 @@ QHBoxLayout* DialogCard::addButtonRow(int gapAbove) {
 }
 
 QPushButton* DialogCard::makeTextButton(const QString& objectName, const QString& text,
-                                        const QColor& colour) {
+                                        const QColor& colour, bool semiBold,
+                                        const QColor& highlight) {
     auto* button = new QPushButton(text, content_);
     button->setObjectName(objectName);
     button->setCursor(Qt::PointingHandCursor);
     // Outside a QDialog a push button ignores Enter unless it is an auto-default one.
     button->setAutoDefault(true);
     button->setStyleSheet(
-        QStringLiteral(
-            "QPushButton { border: none; border-radius: 8px; padding: 8px 12px;"
-            " background: transparent; color: %1; }"
-            "QPushButton:hover, QPushButton:focus { background: rgba(53, 84, 193, 22); }")
-            .arg(colour.name()));
+        QStringLiteral("QPushButton { border: none; border-radius: 8px; padding: 8px 12px;"
+                       " background: transparent; color: %1;%2 }"
+                       "QPushButton:hover, QPushButton:focus { background: rgba(%3, %4, %5, %6); }")
+            .arg(colour.name(), semiBold ? QStringLiteral(" font-weight: 600;") : QString())
+            .arg(highlight.red())
+            .arg(highlight.green())
+            .arg(highlight.blue())
+            .arg(highlight.alpha()));
     return button;
 }
 
-QPushButton* DialogCard::makeFilledButton(const QString& objectName, const QString& text) {
+QPushButton* DialogCard::makeFilledButton(const QString& objectName, const QString& text,
+                                          const QColor& background) {
     auto* button = new QPushButton(text, content_);
     button->setObjectName(objectName);
     button->setCursor(Qt::PointingHandCursor);
@@ -148,7 +170,7 @@ QPushButton* DialogCard::makeFilledButton(const QString& objectName, const QStri
         QStringLiteral("QPushButton { border: none; border-radius: 8px; padding: 8px 16px;"
                        " background: %1; color: white; }"
                        "QPushButton:hover, QPushButton:focus { background: %2; }")
-            .arg(kAccent.name(), kAccent.darker(115).name()));
+            .arg(background.name(), background.darker(115).name()));
     return button;
 }
 
@@ -180,6 +202,18 @@ int DialogCard::heightForWidth(int width) const {
 QSize DialogCard::sizeHint() const {
     const int width = widthForWindow();
     return {width, heightForWidth(width)};
+}
+
+QSize DialogCard::naturalSize() const {
+    const QSize header = header_->sizeHint();
+    const QSize body = content_->sizeHint();
+    return {std::max(header.width(), body.width()), header.height() + body.height()};
+}
+
+QSize DialogCard::naturalMinimumSize() const {
+    const QSize header = header_->minimumSizeHint();
+    const QSize body = content_->minimumSizeHint();
+    return {std::max(header.width(), body.width()), header.height() + body.height()};
 }
 
 QSize DialogCard::minimumSizeHint() const {

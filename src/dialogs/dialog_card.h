@@ -12,9 +12,19 @@ class QVBoxLayout;
 
 namespace kelvara {
 
-// The white card the note prompts are drawn on: a header band with the title and a close
-// cross, then a body with a margin of 16 that scrolls when the window is too low. Its width
-// follows the window it is shown in.
+// Shared look of the prompts.
+namespace dialog_style {
+inline const QColor kAccent{0x35, 0x54, 0xC1};
+inline const QColor kHeaderBackground{0xF8, 0xFA, 0xFE};
+inline const QColor kBodyText{0x51, 0x4D, 0x4D};
+inline const QColor kError{0xD3, 0x2F, 0x2F};
+inline const QColor kAccentTint{0x35, 0x54, 0xC1, 22};
+inline constexpr int kRadius = 8;
+} // namespace dialog_style
+
+// The white card every prompt is drawn on: a header band with the title and a close cross,
+// then a body with a margin of 16 that scrolls when the window is too low. Its width follows
+// the window it is shown in.
 class DialogCard : public QWidget {
     Q_OBJECT
 
@@ -39,18 +49,31 @@ protected:
     QVBoxLayout* body() const { return body_; }
     // The row of buttons at the right end of the body.
     QHBoxLayout* addButtonRow(int gapAbove);
+    // A flat button whose label is drawn in `colour`; `highlight` tints it under the mouse and
+    // while it has the keyboard.
     QPushButton* makeTextButton(const QString& objectName, const QString& text,
-                                const QColor& colour);
-    QPushButton* makeFilledButton(const QString& objectName, const QString& text);
+                                const QColor& colour, bool semiBold = false,
+                                const QColor& highlight = dialog_style::kAccentTint);
+    // A filled button with a white label.
+    QPushButton* makeFilledButton(const QString& objectName, const QString& text,
+                                  const QColor& background = dialog_style::kAccent);
 
+    // What the close cross does; the plain card just closes.
+    virtual void closeRequested() { closeCard(); }
     // Called once by closeCard before the card leaves the screen: drop typed secrets here.
     virtual void clearInput() {}
 
+    // The size the header and the body ask for, before the card's width rule.
+    QSize naturalSize() const;
+    QSize naturalMinimumSize() const;
+
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int widthForWindow() const;
+    void updateScrollBar();
 
     QLabel* title_;
     QToolButton* close_;
@@ -61,14 +84,5 @@ private:
     double widthFraction_;
     bool closed_ = false;
 };
-
-// Shared look of the prompts.
-namespace dialog_style {
-inline const QColor kAccent{0x35, 0x54, 0xC1};
-inline const QColor kHeaderBackground{0xF8, 0xFA, 0xFE};
-inline const QColor kBodyText{0x51, 0x4D, 0x4D};
-inline const QColor kError{0xD3, 0x2F, 0x2F};
-inline constexpr int kRadius = 8;
-} // namespace dialog_style
 
 } // namespace kelvara

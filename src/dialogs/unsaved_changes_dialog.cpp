@@ -2,7 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QToolButton>
 
 namespace kelvara {
 
@@ -24,7 +23,6 @@ UnsavedChangesDialog::UnsavedChangesDialog(std::function<void()> onSave,
     setFocusProxy(save_);
     connect(save_, &QPushButton::clicked, this, [this] { finish(onSave_); });
     connect(discard_, &QPushButton::clicked, this, [this] { finish(onDiscard_); });
-    connect(closeButton(), &QToolButton::clicked, this, [this] { finish(onCancel_); });
 }
 
 void UnsavedChangesDialog::finish(const std::function<void()>& action) {
@@ -33,9 +31,13 @@ void UnsavedChangesDialog::finish(const std::function<void()>& action) {
     finished_ = true;
     // The card is deleted later, so the copy of the action outlives the close.
     const std::function<void()> run = action;
-    closeSelf();
+    closeCard();
     if (run)
         run();
+}
+
+void UnsavedChangesDialog::closeRequested() {
+    finish(onCancel_);
 }
 
 } // namespace kelvara

@@ -19,6 +19,9 @@ public:
     QPushButton* discardButton() const { return discard_; }
     QPushButton* saveButton() const { return save_; }
 
+protected:
+    void closeRequested() override;
+
 private:
     void finish(const std::function<void()>& action);
 

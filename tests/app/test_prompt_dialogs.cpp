@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 
 using namespace kelvara;
@@ -163,6 +164,43 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(cancelled, 1);
         QCOMPARE(confirmed, 0);
+    }
+    // A message that wraps must show whole, without a scroll bar stealing width from it.
+    void wrappedMessageFitsWithoutScrollBar_data() {
+        QTest::addColumn<int>("windowWidth");
+        QTest::newRow("wide window") << 1280;
+        QTest::newRow("narrower window") << 900;
+    }
+
+    void wrappedMessageFitsWithoutScrollBar() {
+        QFETCH(int, windowWidth);
+        Window window;
+        window.widget.resize(windowWidth, 720);
+        auto* dialog = new ConfirmationDialog(
+            QStringLiteral("Delete Note"), QString(QStringLiteral("A long question. ")).repeated(8),
+            QStringLiteral("Delete"), QColor(0xEA5455), {}, {});
+        window.overlay->showDialog(dialog);
+        QCoreApplication::processEvents();
+        for (QScrollBar* bar : dialog->findChildren<QScrollBar*>())
+            QVERIFY(!bar->isVisible());
+        QVERIFY(dialog->messageLabel()->width() >= dialog->width() - 32);
+    }
+
+    // Tab moves between the cross and the answers only.
+    void tabVisitsTheCrossAndTheAnswers() {
+        Window window;
+        window.widget.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window.widget));
+        auto* dialog = new ConfirmationDialog(QStringLiteral("T"), QStringLiteral("M"),
+                                              QStringLiteral("Quit"), QColor(0xEA5455), {}, {});
+        window.overlay->showDialog(dialog);
+        QList<QWidget*> visited;
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget();
+        }
+        QCOMPARE(visited, (QList<QWidget*>{dialog->confirmButton(), dialog->closeButton(),
+                                           dialog->cancelButton()}));
     }
 };
 
