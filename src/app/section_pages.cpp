@@ -1,6 +1,11 @@
 #include "app/section_pages.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QEasingCurve>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <cmath>
 
 namespace kelvara {
@@ -23,6 +28,10 @@ SectionPages::SectionPages(std::vector<PageFactory> factories, int initialIndex,
         emit slideFinished(index_);
     });
     ensurePage(index_);
+    connect(qApp, &QApplication::focusChanged, this, [this] {
+        if (!isSliding())
+            releaseHiddenPages();
+    });
 }
 
 QWidget* SectionPages::page(int index) const {
@@ -42,9 +51,21 @@ void SectionPages::ensurePage(int index) {
     emit pageBuilt(index, slot);
 }
 
+bool SectionPages::holdsTextFocus(const QWidget* page) {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr || !page->isAncestorOf(focus))
+        return false;
+    if (auto* edit = qobject_cast<QTextEdit*>(focus))
+        return !edit->isReadOnly();
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(focus))
+        return !edit->isReadOnly();
+    return qobject_cast<QLineEdit*>(focus) != nullptr ||
+           qobject_cast<QAbstractSpinBox*>(focus) != nullptr;
+}
+
 void SectionPages::releaseHiddenPages() {
     for (std::size_t i = 0; i < pages_.size(); ++i) {
-        if (static_cast<int>(i) != index_ && pages_[i] != nullptr) {
+        if (static_cast<int>(i) != index_ && pages_[i] != nullptr && !holdsTextFocus(pages_[i])) {
             QWidget* released = pages_[i];
             pages_[i] = nullptr;
             released->hide();

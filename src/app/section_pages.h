@@ -9,7 +9,9 @@
 namespace kelvara {
 
 // Side-by-side pages that slide from one to another. A page exists only while it is shown:
-// it is built when the view moves to it and released once the view has moved away.
+// it is built when the view moves to it and released once the view has moved away. A page
+// whose text field still has the keyboard focus is held until the focus leaves it, so what
+// the user was typing is not torn away; coming back to a held page shows it as it was.
 class SectionPages : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +36,7 @@ protected:
 private:
     void ensurePage(int index);
     void releaseHiddenPages();
+    static bool holdsTextFocus(const QWidget* page);
     void placePages();
 
     std::vector<PageFactory> factories_;

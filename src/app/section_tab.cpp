@@ -21,7 +21,8 @@ SectionTab::SectionTab(const QString& imagePath, const QString& label, QWidget* 
     : QAbstractButton(parent) {
     setText(label);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    // Reached with Tab; a click leaves the focus where it was, as a tap on a tab does.
+    setFocusPolicy(Qt::TabFocus);
     image_ = scaledAsset(imagePath, QSize(kImageSize, kImageSize), devicePixelRatioF());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }

@@ -14,7 +14,9 @@
 #include "setup/setup_screen.h"
 #include "state/app_scope.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -136,6 +138,41 @@ private slots:
         QCOMPARE(notesBuilt, 2);
         QTRY_VERIFY(home.pages()->page(1) == nullptr);
         QCOMPARE(notes->labelColor(), QColor(0xFF3554C1));
+    }
+
+    // A click on a tab leaves the focus in the field, which holds the page; once the focus
+    // leaves it the page goes, and the next visit builds it anew.
+    void aFocusedTextFieldHoldsItsPage() {
+        int notesBuilt = 0;
+        QLineEdit* field = nullptr;
+        HomeScreen home([&] {
+            ++notesBuilt;
+            auto* page = new QWidget;
+            field = new QLineEdit(page);
+            return page;
+        });
+        home.resize(1280, 720);
+        home.show();
+        QVERIFY(QTest::qWaitForWindowActive(&home));
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("half a thought"));
+        QWidget* notesPage = home.pages()->page(0);
+
+        QTest::mouseClick(home.tab(1), Qt::LeftButton);
+        QTRY_VERIFY(!home.pages()->isSliding());
+        QCOMPARE(home.pages()->page(0), notesPage);
+        QCOMPARE(QApplication::focusWidget(), field);
+
+        QTest::mouseClick(home.tab(0), Qt::LeftButton);
+        QCOMPARE(notesBuilt, 1);
+        QCOMPARE(field->text(), QStringLiteral("half a thought"));
+
+        QTest::mouseClick(home.tab(1), Qt::LeftButton);
+        QTRY_VERIFY(!home.pages()->isSliding());
+        home.tab(1)->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(home.pages()->page(0) == nullptr);
+        QTest::mouseClick(home.tab(0), Qt::LeftButton);
+        QCOMPARE(notesBuilt, 2);
     }
 
     void defaultNotesPageIsAPlaceholder() {
