@@ -140,6 +140,23 @@ QHBoxLayout* DialogCard::addButtonRow(int gapAbove) {
     return row;
 }
 
+DialogCard::ActionButtons DialogCard::addCancelConfirmRow() {
+    QHBoxLayout* row = addButtonRow(24);
+    ActionButtons buttons{
+        makeTextButton(QStringLiteral("cancelButton"), tr("Cancel"), dialog_style::kAccent),
+        makeFilledButton(QStringLiteral("confirmButton"), tr("Confirm"))};
+    row->addWidget(buttons.cancel);
+    row->addSpacing(12);
+    row->addWidget(buttons.confirm);
+    connect(buttons.cancel, &QPushButton::clicked, this, &DialogCard::closeCard);
+    return buttons;
+}
+
+void DialogCard::showDismissible(QWidget* context, DialogCard* card) {
+    OverlayLayer::install(context)->showDialog(card,
+                                               DialogOptions{true, [card] { card->closeCard(); }});
+}
+
 QPushButton* DialogCard::makeTextButton(const QString& objectName, const QString& text,
                                         const QColor& colour, bool semiBold,
                                         const QColor& highlight) {

@@ -38,6 +38,8 @@ public:
     // Clears what the user typed and removes the card from its window's overlay. Every way out
     // of a prompt ends here; safe to call twice.
     void closeCard();
+    // Shows the card on the window of `context`; a click beside it or Escape closes it.
+    static void showDismissible(QWidget* context, DialogCard* card);
     bool isClosed() const { return closed_; }
 
     QSize sizeHint() const override;
@@ -49,6 +51,12 @@ protected:
     QVBoxLayout* body() const { return body_; }
     // The row of buttons at the right end of the body.
     QHBoxLayout* addButtonRow(int gapAbove);
+    // "Cancel" (closes the card) and a filled confirming button, in a row of their own.
+    struct ActionButtons {
+        QPushButton* cancel;
+        QPushButton* confirm;
+    };
+    ActionButtons addCancelConfirmRow();
     // A flat button whose label is drawn in `colour`; `highlight` tints it under the mouse and
     // while it has the keyboard.
     QPushButton* makeTextButton(const QString& objectName, const QString& text,

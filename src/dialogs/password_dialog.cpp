@@ -66,8 +66,7 @@ PasswordDialog::~PasswordDialog() {
 
 PasswordDialog* PasswordDialog::open(QWidget* context, PasswordAction onPasswordSet) {
     auto* dialog = new PasswordDialog(std::move(onPasswordSet));
-    OverlayLayer::install(context)->showDialog(
-        dialog, DialogOptions{true, [dialog] { dialog->closeCard(); }});
+    showDismissible(context, dialog);
     return dialog;
 }
 

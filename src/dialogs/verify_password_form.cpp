@@ -1,11 +1,9 @@
 #include "dialogs/verify_password_form.h"
 
 #include "core/encryption_service.h"
-#include "dialogs/overlay_layer.h"
 #include "dialogs/secret_field.h"
 
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -42,17 +40,13 @@ VerifyPasswordForm::VerifyPasswordForm(Note note, VerifiedAction onVerified, QWi
     password_->setObjectName(QStringLiteral("passwordField"));
     body()->addWidget(password_);
 
-    QHBoxLayout* row = addButtonRow(24);
-    cancel_ = makeTextButton(QStringLiteral("cancelButton"), tr("Cancel"), dialog_style::kAccent);
-    confirm_ = makeFilledButton(QStringLiteral("confirmButton"), tr("Confirm"));
-    row->addWidget(cancel_);
-    row->addSpacing(12);
-    row->addWidget(confirm_);
+    const ActionButtons buttons = addCancelConfirmRow();
+    cancel_ = buttons.cancel;
+    confirm_ = buttons.confirm;
 
     setFocusProxy(password_);
     connect(password_->lineEdit(), &QLineEdit::returnPressed, this, &VerifyPasswordForm::_submit);
     connect(confirm_, &QPushButton::clicked, this, &VerifyPasswordForm::_submit);
-    connect(cancel_, &QPushButton::clicked, this, &DialogCard::closeCard);
 }
 
 VerifyPasswordForm::~VerifyPasswordForm() {
@@ -62,8 +56,7 @@ VerifyPasswordForm::~VerifyPasswordForm() {
 VerifyPasswordForm* VerifyPasswordForm::open(QWidget* context, Note note,
                                              VerifiedAction onVerified) {
     auto* form = new VerifyPasswordForm(std::move(note), std::move(onVerified));
-    OverlayLayer::install(context)->showDialog(form,
-                                               DialogOptions{true, [form] { form->closeCard(); }});
+    showDismissible(context, form);
     return form;
 }
 

@@ -1,9 +1,7 @@
 #include "dialogs/verify_pin_form.h"
 
-#include "dialogs/overlay_layer.h"
 #include "dialogs/secret_field.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -57,17 +55,13 @@ VerifyPinForm::VerifyPinForm(QString itemName, QString pin, VerifiedAction onVer
                                             Qt::ImhPreferNumbers);
     body()->addWidget(field_);
 
-    QHBoxLayout* row = addButtonRow(24);
-    cancel_ = makeTextButton(QStringLiteral("cancelButton"), tr("Cancel"), dialog_style::kAccent);
-    confirm_ = makeFilledButton(QStringLiteral("confirmButton"), tr("Confirm"));
-    row->addWidget(cancel_);
-    row->addSpacing(12);
-    row->addWidget(confirm_);
+    const ActionButtons buttons = addCancelConfirmRow();
+    cancel_ = buttons.cancel;
+    confirm_ = buttons.confirm;
 
     setFocusProxy(field_);
     connect(field_->lineEdit(), &QLineEdit::returnPressed, this, &VerifyPinForm::_submit);
     connect(confirm_, &QPushButton::clicked, this, &VerifyPinForm::_submit);
-    connect(cancel_, &QPushButton::clicked, this, &DialogCard::closeCard);
 }
 
 VerifyPinForm::~VerifyPinForm() {
@@ -77,8 +71,7 @@ VerifyPinForm::~VerifyPinForm() {
 VerifyPinForm* VerifyPinForm::open(QWidget* context, QString itemName, QString pin,
                                    VerifiedAction onVerified) {
     auto* form = new VerifyPinForm(std::move(itemName), std::move(pin), std::move(onVerified));
-    OverlayLayer::install(context)->showDialog(form,
-                                               DialogOptions{true, [form] { form->closeCard(); }});
+    showDismissible(context, form);
     return form;
 }
 
