@@ -15,4 +15,9 @@ void writeStderrLine(const QString& line);
 // written to stderr.
 std::optional<QString> readPassword(const std::optional<QString>& file);
 
+// A password for a new ciphertext: as readPassword, but at a terminal it is asked twice and
+// the two must match, and it must follow the application's rule (8 to 24 characters). Absent,
+// with the reason on stderr, otherwise.
+std::optional<QString> readNewPassword(const std::optional<QString>& file);
+
 } // namespace kelvara::cli

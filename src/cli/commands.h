@@ -8,6 +8,6 @@ namespace kelvara::cli {
 
 int encryptCommand(const std::optional<QString>& passwordFile);
 int decryptCommand(const std::optional<QString>& passwordFile);
-int checkCommand(const QString& folder);
+int checkCommand(const QString& folder, const std::optional<QString>& passwordFile);
 
 } // namespace kelvara::cli

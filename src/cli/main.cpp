@@ -14,11 +14,14 @@ const char* const kUsage =
     "stdout\n"
     "  kelvara-note decrypt [--password-file FILE]   note file content on stdin, plain text on "
     "stdout\n"
-    "  kelvara-note check DIR                        whether every note file below DIR is "
+    "  kelvara-note check DIR [--password-file FILE] whether every note file below DIR is "
     "well-formed\n"
+    "                                                (and, with a password, opens)\n"
     "  kelvara-note normalize                        note document JSON on stdin, as the editor "
     "saves it on stdout\n"
-    "The password is the first line of FILE; without the option it is asked for on the terminal.";
+    "The password is the first line of FILE; without the option it is asked for on the terminal\n"
+    "(twice for encrypt). A new password has 8 to 24 characters.\n"
+    "Exit status: 0 done, 1 incorrect password, 2 damaged input or bad usage.";
 
 int usage() {
     kelvara::cli::writeStderrLine(QString::fromLatin1(kUsage));
@@ -51,7 +54,10 @@ int main(int argc, char* argv[]) {
         return kelvara::cli::encryptCommand(passwordFile);
     if (command == QStringLiteral("decrypt") && passwordOption(args, passwordFile))
         return kelvara::cli::decryptCommand(passwordFile);
-    if (command == QStringLiteral("check") && args.size() == 1)
-        return kelvara::cli::checkCommand(args[0]);
+    if (command == QStringLiteral("check") && !args.isEmpty()) {
+        const QString folder = args.takeFirst();
+        if (passwordOption(args, passwordFile))
+            return kelvara::cli::checkCommand(folder, passwordFile);
+    }
     return usage();
 }

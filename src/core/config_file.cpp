@@ -8,14 +8,19 @@
 namespace kelvara::config {
 
 JsonObject decode(const QByteArray& utf8) {
+    // The library's messages quote the text they read; only positions and fixed words are kept.
     try {
         return JsonObject::parse(utf8.cbegin(), utf8.cend());
     } catch (const nlohmann::json::parse_error& e) {
-        // The parser's own message quotes the text it read; only the position is kept.
         if (e.byte > static_cast<std::size_t>(utf8.size()))
             throw FormatError(QStringLiteral("Unexpected end of input"));
         throw FormatError(QStringLiteral("Unexpected character (at byte offset %1)")
                               .arg(static_cast<qulonglong>(e.byte - 1)));
+    } catch (const nlohmann::json::out_of_range&) {
+        // A number beyond the range of a double, such as 1e999.
+        throw FormatError(QStringLiteral("Number out of range"));
+    } catch (const nlohmann::json::exception&) {
+        throw FormatError(QStringLiteral("Invalid JSON"));
     }
 }
 

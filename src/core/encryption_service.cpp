@@ -140,8 +140,19 @@ std::optional<QByteArray> EncryptionService::decodeBase64(const QByteArray& text
 }
 
 bool EncryptionService::isWellFormedCiphertext(const QByteArray& text) {
+    return !ciphertextDamage(text).has_value();
+}
+
+std::optional<QString> EncryptionService::ciphertextDamage(const QByteArray& text) {
+    if (text.isEmpty())
+        return QStringLiteral("empty");
     const auto bytes = decodeBase64(text);
-    return bytes && !bytes->isEmpty() && bytes->size() % kBlock == 0;
+    if (!bytes)
+        return QStringLiteral("not Base64 text");
+    if (bytes->isEmpty() || bytes->size() % kBlock != 0)
+        return QStringLiteral("%1 bytes of ciphertext, not a whole number of 16-byte blocks")
+            .arg(bytes->size());
+    return std::nullopt;
 }
 
 QByteArray EncryptionService::encryptBytes(const QByteArray& plain, const QString& password) {

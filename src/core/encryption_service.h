@@ -31,6 +31,9 @@ public:
     // True when the text is what a note file must hold: Base64 of a non-zero multiple of 16
     // bytes.
     static bool isWellFormedCiphertext(const QByteArray& text);
+    // Why the text cannot be a note file ("empty", "not Base64 text", ...), or absent when it
+    // is well-formed. Damage that only the password can reveal is not seen here.
+    static std::optional<QString> ciphertextDamage(const QByteArray& text);
 };
 
 } // namespace kelvara

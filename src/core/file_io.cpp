@@ -3,9 +3,9 @@
 #include "errors.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimeZone>
 #include <algorithm>
 #include <cerrno>
@@ -77,19 +77,109 @@ FileWithChangeTime readFileWithChangeTime(const QString& path) {
     return result;
 }
 
-void writeFileAtomically(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileSystemError(
-            describe(QStringLiteral("Cannot open file"), path, file.errorString()));
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        throw FileSystemError(describe(QStringLiteral("Cannot write file"), path, reason));
+namespace {
+
+const QString kTemporaryInfix = QStringLiteral(".kelvara-save-");
+
+QString systemReason(int err) {
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+// "." + target name + infix + six random characters: hidden, never ending in ".txt".
+QString temporaryPrefix(const QString& fileName) {
+    return QLatin1Char('.') + fileName + kTemporaryInfix;
+}
+
+// An interrupted write of the same target may have left its temporary file behind.
+void removeLeftovers(const QString& folder, const QString& fileName) {
+    const QString prefix = temporaryPrefix(fileName);
+    // No name filter: a title may hold the filter's wildcard characters.
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        it.next();
+        const QString name = it.fileName();
+        if (name.size() == prefix.size() + 6 && name.startsWith(prefix))
+            QFile::remove(it.filePath());
     }
-    if (!file.commit())
-        throw FileSystemError(
-            describe(QStringLiteral("Cannot write file"), path, file.errorString()));
+}
+
+void flushFolder(const QString& folder) {
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // The rename is already done; a folder that refuses fsync (some network file systems) has
+    // nothing better to offer, so its answer changes nothing.
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+bool isTemporaryFileName(const QString& fileName) {
+    const qsizetype at = fileName.lastIndexOf(kTemporaryInfix);
+    return fileName.startsWith(QLatin1Char('.')) && at > 0 &&
+           fileName.size() == at + kTemporaryInfix.size() + 6;
+}
+
+void writeFileAtomically(const QString& path, const QByteArray& bytes) {
+    // Written by hand rather than with QSaveFile: Qt 6.4's commit() reports success when the
+    // flush of its buffer meets a full disk, and renames the short file over the target.
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    const QString fileName = info.fileName();
+    auto fail = [&](const QString& what, int err) {
+        throw FileSystemError(describe(what, path, systemReason(err)));
+    };
+
+    mode_t mode = S_IRUSR | S_IWUSR;
+    struct stat existing {};
+    if (::stat(QFile::encodeName(path).constData(), &existing) == 0 && S_ISREG(existing.st_mode))
+        mode = existing.st_mode & 07777;
+
+    QByteArray tempName =
+        QFile::encodeName(folder + QLatin1Char('/') + temporaryPrefix(fileName)) + "XXXXXX";
+    const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
+    if (fd < 0)
+        fail(QStringLiteral("Cannot open file"), errno);
+    auto abandon = [&](const QString& what, int err) {
+        ::close(fd);
+        ::unlink(tempName.constData());
+        fail(what, err);
+    };
+    // mkostemp makes 0600; an existing note keeps the mode its owner gave it.
+    if (mode != (S_IRUSR | S_IWUSR) && ::fchmod(fd, mode) != 0)
+        abandon(QStringLiteral("Cannot write file"), errno);
+
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            abandon(QStringLiteral("Cannot write file"), errno);
+        }
+        if (n == 0)
+            abandon(QStringLiteral("Cannot write file"), ENOSPC);
+        data += n;
+        left -= n;
+    }
+    // A file system that allocates late reports a full disk or a device error only here.
+    if (::fsync(fd) != 0)
+        abandon(QStringLiteral("Cannot write file"), errno);
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(tempName.constData());
+        fail(QStringLiteral("Cannot write file"), err);
+    }
+    if (::rename(tempName.constData(), QFile::encodeName(path).constData()) != 0) {
+        const int err = errno;
+        ::unlink(tempName.constData());
+        fail(QStringLiteral("Cannot write file"), err);
+    }
+    flushFolder(folder);
+    removeLeftovers(folder, fileName);
 }
 
 void ensureFolder(const QString& path) {

@@ -19,8 +19,16 @@ struct FileWithChangeTime {
 FileWithChangeTime readFileWithChangeTime(const QString& path);
 
 // Writes beside the target, then renames over it, so a failed or interrupted write leaves the
-// previous file whole.
+// previous file byte for byte as it was. Every step (each write, the flush to the device, the
+// close) is checked before the rename, and the folder is flushed after it. A new file is
+// readable by its owner only; a rewritten file keeps its mode. The temporary file is hidden
+// and named after the target (see `isTemporaryFileName`); leftovers of an interrupted write
+// of the same target are removed once a write succeeds.
 void writeFileAtomically(const QString& path, const QByteArray& bytes);
+
+// Whether a file name is one of the temporary files `writeFileAtomically` writes beside its
+// target, which a listing of notes must not show.
+bool isTemporaryFileName(const QString& fileName);
 
 // Creates the folder with every missing parent; an existing folder counts as success.
 void ensureFolder(const QString& path);

@@ -136,7 +136,8 @@ JsonObject NoteRepository::_loadConfig() {
     try {
         const QString filePath = configFilePath();
         debugLog(QStringLiteral("Checking for config at: ") + filePath);
-        if (QFileInfo::exists(filePath)) {
+        // A folder of that name is not the configuration file.
+        if (QFileInfo(filePath).isFile()) {
             debugLog(QStringLiteral("Reading config from: ") + filePath);
             JsonObject config = config::decode(config::readFile(filePath));
             if (config.is_object() && config.contains(config::kDataPathKey))
@@ -159,7 +160,7 @@ JsonObject NoteRepository::_loadConfig() {
 void NoteRepository::clearDataPath() {
     try {
         const QString filePath = configFilePath();
-        if (QFileInfo::exists(filePath)) {
+        if (QFileInfo(filePath).isFile()) {
             QFile file(filePath);
             if (!file.remove())
                 throw FileSystemError(QStringLiteral("Deletion failed, path = '%1' (%2)")
@@ -204,12 +205,24 @@ FolderNode NoteRepository::_scanDirectory(const QString& folder) {
 
 bool NoteRepository::insertNote(const Note& note, const QString& password,
                                 const std::optional<QString>& targetFolder) {
+    QString root;
     try {
-        const QString root = getDataPath();
+        root = getDataPath();
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("Error inserting note: ") + errorText(e));
+        throw;
+    }
+    return insertNoteUnder(root, note, password, targetFolder);
+}
+
+bool NoteRepository::insertNoteUnder(const QString& root, const Note& note, const QString& password,
+                                     const std::optional<QString>& targetFolder) {
+    try {
         const QString folder = targetFolder.value_or(root);
         const QString name = sanitizeFilename(note.title);
         const QString path = joinPath(folder, name + kNoteExtension);
-        if (QFileInfo::exists(path))
+        // Only a file takes the title; a folder of that name makes the write itself fail.
+        if (QFileInfo(path).isFile())
             throw AppException(duplicateMessage(name));
         const QByteArray cipherText =
             EncryptionService::encryptBytes(note.content.toUtf8(), password);
@@ -233,11 +246,11 @@ bool NoteRepository::updateNote(const Note& note, const QString& password) {
         if (path.isEmpty())
             throw AppException(QStringLiteral("Invalid note: file path missing"));
         const QString name = sanitizeFilename(note.title);
-        if (!QFileInfo::exists(path))
+        if (!QFileInfo(path).isFile())
             throw AppException(QStringLiteral("Note file does not exist: ") + path);
         const QString newPath = joinPath(QFileInfo(path).path(), name + kNoteExtension);
         const bool renaming = newPath != path;
-        if (renaming && QFileInfo::exists(newPath))
+        if (renaming && QFileInfo(newPath).isFile())
             throw AppException(duplicateMessage(name));
         const QByteArray cipherText =
             EncryptionService::encryptBytes(note.content.toUtf8(), password);

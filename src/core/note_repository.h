@@ -30,7 +30,11 @@ public:
 
     bool insertNote(const Note& note, const QString& password,
                     const std::optional<QString>& targetFolder = std::nullopt);
-    bool updateNote(const Note& note, const QString& password);
+    // The steps of insertNote that follow the path lookup: safe on a worker thread.
+    static bool insertNoteUnder(const QString& dataPath, const Note& note, const QString& password,
+                                const std::optional<QString>& targetFolder = std::nullopt);
+    // Touches no shared state: safe on a worker thread.
+    static bool updateNote(const Note& note, const QString& password);
 
     static QString sanitizeFilename(const QString& title);
 

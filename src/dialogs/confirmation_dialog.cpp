@@ -29,8 +29,10 @@ void ConfirmationDialog::finish(const std::function<void()>& action) {
         return;
     finished_ = true;
     QPointer<ConfirmationDialog> self(this);
-    if (action)
-        action();
+    // The action may delete this card, and with it the member it was given as: run a copy.
+    const std::function<void()> run = action;
+    if (run)
+        run();
     if (self != nullptr)
         closeCard();
 }

@@ -113,8 +113,10 @@ void PasswordDialog::_submit() {
     const QString password = password_->text();
     // The action may open other prompts or toasts; it is not waited for.
     QPointer<PasswordDialog> self(this);
-    if (onPasswordSet_) {
-        onPasswordSet_(password);
+    // The action may delete this card, and with it the member it is stored in: run a copy.
+    const PasswordAction run = onPasswordSet_;
+    if (run) {
+        run(password);
     }
     if (self != nullptr) {
         closeCard();

@@ -1,9 +1,13 @@
 #include "common/sandbox.h"
 #include "core/encryption_service.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 using kelvara::EncryptionService;
@@ -40,7 +44,7 @@ QString paddedKeyHex(const QByteArray& password) {
 }
 
 const QByteArray kDoc =
-    R"([{"insert":"Grüße 🎉\n"},{"insert":"list","attributes":{"list":"bullet"}}])";
+    R"([{"insert":"Grüße 🎉 "},{"insert":"bold","attributes":{"b":true}},{"insert":"\n"}])";
 
 } // namespace
 
@@ -56,6 +60,15 @@ private slots:
     void passwordNeverFromArguments_data();
     void passwordNeverFromArguments();
     void checkReportsMalformedFiles();
+    void checkWithPasswordFindsCutFiles();
+    void damagedInput_data();
+    void damagedInput();
+    void wrongPasswordPastThePadding();
+    void newPasswordRule_data();
+    void newPasswordRule();
+    void encryptRefusesInvalidUtf8();
+    void terminalAsksTwice_data();
+    void terminalAsksTwice();
 
 private:
     std::unique_ptr<Sandbox> sandbox_;
@@ -120,10 +133,6 @@ void TestKelvaraNote::wrongPassword() {
     QCOMPARE(dec.exitCode, 1);
     QCOMPARE(dec.err, QByteArray("Incorrect password\n"));
     QVERIFY(dec.out.isEmpty());
-    const Run empty =
-        tool({QStringLiteral("decrypt"), QStringLiteral("--password-file"), passwordFile_},
-             QByteArray());
-    QCOMPARE(empty.exitCode, 1);
 }
 
 void TestKelvaraNote::passwordFileFirstLineOnly_data() {
@@ -153,7 +162,7 @@ void TestKelvaraNote::passwordNeverFromArguments_data() {
     QTest::newRow("password as argument")
         << QStringList{QStringLiteral("encrypt"), QStringLiteral("--password"), QStringLiteral("x")}
         << 2 << QByteArray("Usage:");
-    QTest::newRow("missing file") << QStringList{QStringLiteral("decrypt"),
+    QTest::newRow("missing file") << QStringList{QStringLiteral("encrypt"),
                                                  QStringLiteral("--password-file"),
                                                  QStringLiteral("/nonexistent/pw")}
                                   << 2 << QByteArray("Cannot read password file /nonexistent/pw");
@@ -191,13 +200,197 @@ void TestKelvaraNote::checkReportsMalformedFiles() {
     Sandbox::writeFile(root + QStringLiteral("/broken.txt"), good + '\n');
     const Run bad = tool({QStringLiteral("check"), root});
     QCOMPARE(bad.exitCode, 1);
-    for (const char* name : {"empty", "short", "broken"})
-        QVERIFY(bad.out.contains(
-            (root + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".txt\tmalformed\n"))
-                .toUtf8()));
-    QVERIFY(bad.out.contains((root + QStringLiteral("/good.txt\tok\n")).toUtf8()));
+    const QList<std::pair<const char*, const char*>> verdicts = {
+        {"empty", "damaged: empty"},
+        {"short", "damaged: 17 bytes of ciphertext, not a whole number of 16-byte blocks"},
+        {"broken", "damaged: not Base64 text"},
+        {"good", "ok"}};
+    for (const auto& [name, verdict] : verdicts) {
+        const QByteArray line = (root + QLatin1Char('/') + QLatin1String(name) +
+                                 QStringLiteral(".txt\t") + QLatin1String(verdict) + '\n')
+                                    .toUtf8();
+        QVERIFY2(bad.out.contains(line), line.constData());
+    }
 
     QCOMPARE(tool({QStringLiteral("check"), root + QStringLiteral("/missing")}).exitCode, 2);
+}
+
+void TestKelvaraNote::checkWithPasswordFindsCutFiles() {
+    // A full disk used to cut notes at 4,096 bytes: well-formed Base64 of whole blocks, which
+    // only decrypting can tell from a whole note.
+    const QString root = sandbox_->mkdir(QStringLiteral("cut"));
+    QString body;
+    for (int i = 0; i < 400; ++i)
+        body += QStringLiteral("line %1 of a longer note ").arg(i);
+    const QByteArray doc = R"([{"insert":")" + body.toUtf8() + R"(\n"}])";
+    const QByteArray whole =
+        EncryptionService::encryptText(QString::fromUtf8(doc), QStringLiteral("correct horse"))
+            .toLatin1();
+    QVERIFY(whole.size() > 4096);
+    Sandbox::writeFile(root + QStringLiteral("/whole.txt"), whole);
+    Sandbox::writeFile(root + QStringLiteral("/cut.txt"), whole.left(4096));
+
+    QCOMPARE(tool({QStringLiteral("check"), root}).exitCode, 0); // structure alone looks fine
+    const Run r =
+        tool({QStringLiteral("check"), root, QStringLiteral("--password-file"), passwordFile_});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY(r.out.contains((root + QStringLiteral("/whole.txt\tok\n")).toUtf8()));
+    QVERIFY(r.out.contains(
+        (root + QStringLiteral("/cut.txt\tdoes not open (wrong password, or damaged)\n"))
+            .toUtf8()));
+}
+
+void TestKelvaraNote::damagedInput_data() {
+    const QByteArray good =
+        EncryptionService::encryptText(QString::fromUtf8(kDoc), QStringLiteral("correct horse"))
+            .toLatin1();
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("reason");
+    QTest::newRow("empty") << QByteArray() << QByteArray("empty");
+    QTest::newRow("lone line break") << QByteArray("\n") << QByteArray("empty");
+    QTest::newRow("not Base64") << QByteArray("this is not base64!")
+                                << QByteArray("not Base64 text");
+    QTest::newRow("broken padding")
+        << good.left(good.size() - 4) + "QQ=A" << QByteArray("not Base64 text");
+    QTest::newRow("cut inside a block")
+        << good.left(20)
+        << QByteArray("15 bytes of ciphertext, not a whole number of 16-byte blocks");
+    QTest::newRow("blank inside") << good.left(8) + ' ' + good.mid(9)
+                                  << QByteArray("not Base64 text");
+}
+
+void TestKelvaraNote::damagedInput() {
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, reason);
+    const Run r =
+        tool({QStringLiteral("decrypt"), QStringLiteral("--password-file"), passwordFile_}, input);
+    QCOMPARE(r.exitCode, 2);
+    QCOMPARE(r.err, "Damaged note file: " + reason + '\n');
+    QVERIFY(r.out.isEmpty());
+}
+
+void TestKelvaraNote::wrongPasswordPastThePadding() {
+    // About one wrong password in 256 leaves bytes that pass the padding check.
+    const QByteArray stored =
+        EncryptionService::encryptText(QString::fromUtf8(kDoc), QStringLiteral("correct horse"))
+            .toLatin1();
+    QString lucky;
+    for (int i = 0; i < 20000 && lucky.isEmpty(); ++i) {
+        const QString candidate = QStringLiteral("wrong %1").arg(i, 5, 10, QLatin1Char('0'));
+        if (EncryptionService::decryptBytes(stored, candidate))
+            lucky = candidate;
+    }
+    QVERIFY(!lucky.isEmpty());
+    const QString file = sandbox_->root() + QStringLiteral("/pw-lucky");
+    Sandbox::writeFile(file, lucky.toUtf8());
+    const Run r =
+        tool({QStringLiteral("decrypt"), QStringLiteral("--password-file"), file}, stored);
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.err, QByteArray("Incorrect password (or the file is damaged)\n"));
+    QVERIFY(r.out.isEmpty());
+}
+
+void TestKelvaraNote::newPasswordRule_data() {
+    const QByteArray rule("The password must be 8 to 24 characters long\n");
+    QTest::addColumn<QByteArray>("fileContent");
+    QTest::addColumn<QByteArray>("refusal");
+    QTest::newRow("empty file") << QByteArray() << rule;
+    QTest::newRow("lone line break") << QByteArray("\n") << rule;
+    QTest::newRow("5 characters") << QByteArray("12345\n") << rule;
+    QTest::newRow("7 characters") << QByteArray("1234567") << rule;
+    QTest::newRow("8 characters") << QByteArray("12345678") << QByteArray();
+    QTest::newRow("24 characters") << QByteArray(24, 'p') << QByteArray();
+    QTest::newRow("25 characters") << QByteArray(25, 'p') << rule;
+    // The key is the UTF-8 of the blank-padded password and must be 16, 24 or 32 bytes.
+    QTest::newRow("8 characters, 16 bytes")
+        << QByteArray("ääääääää")
+        << QByteArray("Invalid argument(s): Key length not 128/192/256 bits.\n");
+}
+
+void TestKelvaraNote::newPasswordRule() {
+    QFETCH(QByteArray, fileContent);
+    QFETCH(QByteArray, refusal);
+    const QString file = sandbox_->root() + QStringLiteral("/pw-rule");
+    Sandbox::writeFile(file, fileContent);
+    const Run r = tool({QStringLiteral("encrypt"), QStringLiteral("--password-file"), file}, kDoc);
+    if (refusal.isEmpty()) {
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(!r.out.isEmpty());
+    } else {
+        QCOMPARE(r.exitCode, 2);
+        QCOMPARE(r.err, refusal);
+        QVERIFY(r.out.isEmpty());
+    }
+}
+
+void TestKelvaraNote::encryptRefusesInvalidUtf8() {
+    const Run r =
+        tool({QStringLiteral("encrypt"), QStringLiteral("--password-file"), passwordFile_},
+             QByteArray("caf\xe9 au lait"));
+    QCOMPARE(r.exitCode, 2);
+    QCOMPARE(r.err, QByteArray("The input is not UTF-8 text\n"));
+    QVERIFY(r.out.isEmpty());
+}
+
+void TestKelvaraNote::terminalAsksTwice_data() {
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("the same twice") << QByteArray("terminal pw") << 0;
+    QTest::newRow("a different second answer") << QByteArray("terminal pX") << 2;
+}
+
+void TestKelvaraNote::terminalAsksTwice() {
+    QFETCH(QByteArray, second);
+    QFETCH(int, exitCode);
+    int master = -1;
+    int slave = -1;
+    QVERIFY(::openpty(&master, &slave, nullptr, nullptr, nullptr) == 0);
+    QProcess p;
+    // The pseudo-terminal becomes the tool's controlling terminal; stdin stays the pipe.
+    p.setChildProcessModifier([slave] {
+        ::setsid();
+        ::ioctl(slave, TIOCSCTTY, 0);
+    });
+    p.start(QStringLiteral(KELVARA_NOTE_BIN), {QStringLiteral("encrypt")});
+    QVERIFY(p.waitForStarted(10000));
+    p.write(kDoc);
+    // Nothing below runs the event loop, so the text is pushed through here.
+    QVERIFY(p.waitForBytesWritten(10000));
+    p.closeWriteChannel();
+    ::close(slave);
+
+    QByteArray screen;
+    auto waitFor = [&](const QByteArray& prompt) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!screen.contains(prompt) && timer.elapsed() < 10000) {
+            pollfd fd{master, POLLIN, 0};
+            if (::poll(&fd, 1, 100) > 0) {
+                char buf[256];
+                const ssize_t n = ::read(master, buf, sizeof buf);
+                if (n > 0)
+                    screen.append(buf, n);
+            }
+        }
+        return screen.contains(prompt);
+    };
+    QVERIFY(waitFor("Password: "));
+    QVERIFY(::write(master, "terminal pw\n", 12) == 12);
+    QVERIFY(waitFor("Confirm password: "));
+    QVERIFY(::write(master, second.constData() + QByteArray("\n"),
+                    static_cast<size_t>(second.size() + 1)) == second.size() + 1);
+    QVERIFY(p.waitForFinished(10000));
+    ::close(master);
+    QVERIFY(!screen.contains("terminal")); // echo was off
+    QCOMPARE(p.exitCode(), exitCode);
+    const QByteArray out = p.readAllStandardOutput();
+    if (exitCode == 0) {
+        QCOMPARE(EncryptionService::decryptBytes(out, QStringLiteral("terminal pw")),
+                 std::optional<QByteArray>(kDoc));
+    } else {
+        QVERIFY(out.isEmpty());
+        QCOMPARE(p.readAllStandardError(), QByteArray("Passwords do not match\n"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestKelvaraNote)
