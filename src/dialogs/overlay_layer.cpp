@@ -11,7 +11,7 @@ namespace kelvara {
 namespace {
 
 constexpr auto kLayerName = "kelvara-overlay-layer";
-// Room around a toast for its drop shadow, which the layer's mask must not clip.
+// Room around a toast for its drop shadow, which the toast layer's mask must not clip.
 constexpr int kToastShadowMargin = 16;
 // Smallest space kept between a card and the window's edges.
 constexpr int kCardInsetX = 40;
@@ -25,51 +25,50 @@ bool takesTabFocus(const QWidget* w) {
 
 } // namespace
 
-// Toasts' parent: its mask covers the toasts only, so clicks elsewhere reach what lies below.
+// Toasts' parent. It lies above the overlay, and so above every dialog, and never takes the
+// mouse itself: its mask only keeps painting to the toasts and their drop shadows. Where the
+// mouse meets a toast is the ToastShield's business, so the shadow takes no input.
 class ToastLayer : public QWidget {
 public:
-    ToastLayer(QWidget* parent, std::function<void()> changed)
-        : QWidget(parent), changed_(std::move(changed)) {
+    ToastLayer(QWidget* window, std::function<void()> changed)
+        : QWidget(window), changed_(std::move(changed)) {
         setObjectName(QStringLiteral("toastLayer"));
         setFocusPolicy(Qt::NoFocus);
+        setAttribute(Qt::WA_TransparentForMouseEvents, true);
         updateRegion();
     }
 
-    QRegion toastRegion() const {
+    // The toasts' own boxes, in this layer's (the window's) coordinates.
+    QRegion boxes() const {
         QRegion region;
         for (QObject* child : children()) {
             auto* w = qobject_cast<QWidget*>(child);
-            if (w != nullptr && !w->isHidden()) {
-                region += w->geometry().adjusted(-kToastShadowMargin, -kToastShadowMargin,
-                                                 kToastShadowMargin, kToastShadowMargin);
-            }
+            if (w != nullptr && !w->isHidden())
+                region += w->geometry();
         }
         return region;
     }
 
     void updateRegion() {
-        const QRegion region = toastRegion();
-        if (region.isEmpty()) {
+        QRegion painted;
+        for (const QRect& box : boxes())
+            painted += box.adjusted(-kToastShadowMargin, -kToastShadowMargin, kToastShadowMargin,
+                                    kToastShadowMargin);
+        if (painted.isEmpty())
             clearMask();
-            setAttribute(Qt::WA_TransparentForMouseEvents, true);
-        } else {
-            setAttribute(Qt::WA_TransparentForMouseEvents, false);
-            setMask(region);
-        }
-        if (changed_) {
+        else
+            setMask(painted);
+        if (changed_)
             changed_();
-        }
     }
 
 protected:
     void childEvent(QChildEvent* event) override {
         QWidget::childEvent(event);
-        if (event->added()) {
+        if (event->added())
             event->child()->installEventFilter(this);
-        }
-        if (event->added() || event->removed()) {
+        if (event->added() || event->removed())
             updateRegion();
-        }
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -88,6 +87,34 @@ protected:
 
 private:
     std::function<void()> changed_;
+};
+
+// Lies over the dialogs, inside the overlay, and takes the mouse exactly where a toast's box
+// is, so that clicking a toast does nothing and reaches nothing below it. It draws nothing.
+class ToastShield : public QWidget {
+public:
+    explicit ToastShield(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("toastShield"));
+        setFocusPolicy(Qt::NoFocus);
+        setAttribute(Qt::WA_NoSystemBackground);
+        cover(QRegion());
+    }
+
+    void cover(const QRegion& region) {
+        if (region.isEmpty()) {
+            clearMask();
+            setAttribute(Qt::WA_TransparentForMouseEvents, true);
+        } else {
+            setAttribute(Qt::WA_TransparentForMouseEvents, false);
+            setMask(region);
+        }
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
+    void wheelEvent(QWheelEvent* event) override { event->accept(); }
 };
 
 // One dialog: the translucent barrier over the whole window with the card centred on it.
@@ -226,12 +253,22 @@ OverlayLayer::OverlayLayer(QWidget* window) : QWidget(window) {
     setObjectName(QLatin1String(kLayerName));
     setFocusPolicy(Qt::NoFocus);
     setGeometry(window->rect());
-    toasts_ = new ToastLayer(this, [this] { updateMouseTransparency(); });
+    shield_ = new ToastShield(this);
+    shield_->setGeometry(rect());
+    toasts_ = new ToastLayer(window, [this] { updateMouseTransparency(); });
     toasts_->setGeometry(rect());
     updateMouseTransparency();
     window->installEventFilter(this);
-    raise();
+    raiseAll();
     show();
+    shield_->show();
+    toasts_->show();
+}
+
+void OverlayLayer::raiseAll() {
+    raise();
+    if (toasts_ != nullptr)
+        toasts_->raise();
 }
 
 OverlayLayer::~OverlayLayer() {
@@ -239,6 +276,8 @@ OverlayLayer::~OverlayLayer() {
     for (const Entry& e : entries_) {
         disconnect(e.cardWatch);
     }
+    // The toasts lie beside this layer, in the window, and go with it.
+    delete toasts_.data();
 }
 
 OverlayLayer* OverlayLayer::install(QWidget* window) {
@@ -278,7 +317,7 @@ void OverlayLayer::showDialog(QWidget* card, DialogOptions options) {
     entries_.push_back(Entry{host, card, previousFocus, watch});
     host->show();
     host->placeCard();
-    toasts_->raise();
+    shield_->raise();
     updateMouseTransparency();
 
     // A card names its first field through its focus proxy; otherwise the first Tab stop.
@@ -350,21 +389,19 @@ QWidget* OverlayLayer::toastLayer() {
 }
 
 void OverlayLayer::updateMouseTransparency() {
-    if (toasts_ == nullptr) {
+    if (toasts_ == nullptr || shield_ == nullptr)
         return;
-    }
+    const QRegion boxes = toasts_->boxes();
+    shield_->cover(boxes);
     if (!entries_.empty()) {
         clearMask();
         setAttribute(Qt::WA_TransparentForMouseEvents, false);
-        return;
-    }
-    const QRegion region = toasts_->toastRegion();
-    if (region.isEmpty()) {
+    } else if (boxes.isEmpty()) {
         clearMask();
         setAttribute(Qt::WA_TransparentForMouseEvents, true);
     } else {
         setAttribute(Qt::WA_TransparentForMouseEvents, false);
-        setMask(region);
+        setMask(boxes);
     }
 }
 
@@ -373,7 +410,9 @@ bool OverlayLayer::eventFilter(QObject* watched, QEvent* event) {
         switch (event->type()) {
         case QEvent::Resize:
             setGeometry(parentWidget()->rect());
-            toasts_->setGeometry(rect());
+            shield_->setGeometry(rect());
+            if (toasts_ != nullptr)
+                toasts_->setGeometry(rect());
             for (const Entry& e : entries_) {
                 if (e.host != nullptr) {
                     e.host->setGeometry(rect());
@@ -382,8 +421,9 @@ bool OverlayLayer::eventFilter(QObject* watched, QEvent* event) {
             break;
         case QEvent::ChildAdded:
             // Whatever the window gains later must stay below the dialogs and toasts.
-            if (static_cast<QChildEvent*>(event)->child() != this) {
-                raise();
+            if (QObject* child = static_cast<QChildEvent*>(event)->child();
+                child != this && child != toasts_) {
+                raiseAll();
             }
             break;
         default:

@@ -14,10 +14,13 @@ struct DialogOptions {
 
 class DialogHost;
 class ToastLayer;
+class ToastShield;
 
 // Dialogs and toasts are drawn inside the main window rather than as OS windows: the window
 // has no native frame, and toasts must lie above open dialogs. One layer per window covers it
-// whole; it is see-through for the mouse except where a dialog barrier or a toast lies.
+// whole; it is see-through for the mouse except where a dialog barrier or a toast's box lies.
+// The toasts themselves are drawn by a second layer just above it, which never takes the
+// mouse, so that their shadows can spread past the area that takes clicks.
 class OverlayLayer : public QWidget {
     Q_OBJECT
 
@@ -42,8 +45,9 @@ public:
     // The card on top, or null.
     QWidget* topDialog() const;
 
-    // The topmost sub-layer: toasts are children of it and lie above every dialog. It lets
-    // mouse events through where there is no toast.
+    // The topmost layer of the window: toasts are children of it and lie above every dialog.
+    // A click on a toast's box does nothing; anywhere else, its shadow included, the mouse
+    // reaches what lies below.
     QWidget* toastLayer();
 
 protected:
@@ -52,6 +56,7 @@ protected:
 private:
     explicit OverlayLayer(QWidget* window);
     void updateMouseTransparency();
+    void raiseAll();
     void forgetHost(DialogHost* host);
 
     struct Entry {
@@ -61,7 +66,8 @@ private:
         QMetaObject::Connection cardWatch;
     };
     std::vector<Entry> entries_;
-    ToastLayer* toasts_ = nullptr;
+    QPointer<ToastLayer> toasts_;
+    ToastShield* shield_ = nullptr;
 };
 
 } // namespace kelvara

@@ -3,7 +3,9 @@
 #include "dialogs/confirmation_dialog.h"
 #include "dialogs/overlay_layer.h"
 
+#include <QImage>
 #include <QPushButton>
+#include <QSignalSpy>
 
 using namespace kelvara;
 using namespace std::chrono_literals;
@@ -100,11 +102,70 @@ private slots:
         QPointer<QWidget> toast = AppToast::show(window.child, QStringLiteral("Over the dialog"),
                                                  5s, AppToast::kSuccessIcon);
         const QPoint centre = toast->mapTo(&window.widget, toast->rect().center());
-        QCOMPARE(window.widget.childAt(centre), toast.data());
-        QTest::mouseClick(toast, Qt::LeftButton);
+        QTest::mouseClick(window.widget.windowHandle(), Qt::LeftButton, {}, centre);
         QVERIFY(toast != nullptr && toast->isVisible());
         QVERIFY(window.overlay->hasDialog());
         QCOMPARE(actions, 0);
+    }
+
+    // Only the toast's box takes the mouse: its shadow is drawn, but a click beside the toast
+    // reaches what lies under it.
+    void clicksBesideAToastReachTheWidgetUnderIt_data() {
+        QTest::addColumn<QPoint>("offset"); // from the box's nearest edge, outwards
+        QTest::newRow("1 px left") << QPoint(-1, 0);
+        QTest::newRow("8 px left") << QPoint(-8, 0);
+        QTest::newRow("16 px left") << QPoint(-16, 0);
+        QTest::newRow("1 px above") << QPoint(0, -1);
+        QTest::newRow("16 px above") << QPoint(0, -16);
+        QTest::newRow("1 px right") << QPoint(1, 0);
+        QTest::newRow("1 px below") << QPoint(0, 1);
+        QTest::newRow("9 px below") << QPoint(0, 9);
+    }
+
+    void clicksBesideAToastReachTheWidgetUnderIt() {
+        QFETCH(QPoint, offset);
+        Window window;
+        auto* under = new QPushButton(QStringLiteral("Under"), &window.widget);
+        under->setGeometry(window.widget.rect());
+        under->show();
+        QWidget* toast =
+            AppToast::show(window.child, QStringLiteral("Saved"), 5s, AppToast::kSuccessIcon);
+        const QRect box = toast->geometry();
+        QPoint at = box.center();
+        if (offset.x() < 0)
+            at.setX(box.left() + offset.x());
+        else if (offset.x() > 0)
+            at.setX(box.right() + offset.x());
+        if (offset.y() < 0)
+            at.setY(box.top() + offset.y());
+        else if (offset.y() > 0)
+            at.setY(box.bottom() + offset.y());
+        QVERIFY(window.widget.rect().contains(at));
+
+        QSignalSpy clicked(under, &QPushButton::clicked);
+        QTest::mouseClick(window.widget.windowHandle(), Qt::LeftButton, {}, at);
+        QCOMPARE(clicked.count(), 1);
+        QCOMPARE(window.widget.childAt(at), under);
+        // On the box itself the toast keeps the click.
+        QTest::mouseClick(window.widget.windowHandle(), Qt::LeftButton, {}, box.center());
+        QCOMPARE(clicked.count(), 1);
+    }
+
+    // Letting clicks through beside the toast must not cut its shadow off.
+    void shadowIsDrawnBelowTheBox() {
+        Window window;
+        window.widget.setAutoFillBackground(true);
+        window.widget.setPalette(QPalette(Qt::white));
+        QWidget* toast =
+            AppToast::show(window.child, QStringLiteral("Saved"), 5s, AppToast::kSuccessIcon);
+        const QRect box = toast->geometry();
+        const QImage shot = window.widget.grab().toImage();
+        const QColor clear = shot.pixelColor(box.center().x(), box.top() - 40);
+        const QColor shaded = shot.pixelColor(box.center().x(), box.bottom() + 3);
+        QCOMPARE(clear, QColor(Qt::white));
+        QVERIFY(shot.pixelColor(box.left() + 4, box.center().y()).lightness() < 60);
+        QVERIFY2(shaded.lightness() < clear.lightness() - 10,
+                 qPrintable(QStringLiteral("lightness %1").arg(shaded.lightness())));
     }
 
     void toastStaysWhenItsRequesterGoes() {

@@ -157,21 +157,36 @@ private slots:
     }
 
     void toastsLieAboveDialogsAndLetClicksThrough() {
+        auto* under = new QPushButton(QStringLiteral("Under"), window_.get());
+        under->setGeometry(650, 550, 350, 150);
+        under->show();
+        QSignalSpy underClicked(under, &QPushButton::clicked);
         auto* toast = new QLabel(QStringLiteral("Saved"), layer_->toastLayer());
         toast->setGeometry(700, 600, 250, 50);
         toast->show();
+        const QPoint onToast = toast->geometry().center();
         layer_->showDialog(makeCard(QStringLiteral("card")));
-        QCOMPARE(window_->childAt(toast->geometry().center()), toast);
+        // The toast is drawn above the barrier, and a click on it neither closes the dialog
+        // nor reaches the window.
+        QVERIFY(layer_->toastLayer()->geometry().contains(onToast));
+        QVERIFY(window_->children().indexOf(layer_->toastLayer()) >
+                window_->children().indexOf(layer_));
+        click(onToast);
+        QVERIFY(layer_->hasDialog());
         // Outside the toast the barrier still takes the click.
         click(QPoint(5, 690));
         QVERIFY(!layer_->hasDialog());
-        // With no dialog, clicks away from the toast reach the window.
+        // With no dialog, clicks away from the toast reach the window, clicks on it do not.
         QSignalSpy clicked(behind_, &QPushButton::clicked);
         click(behind_->geometry().center());
         QCOMPARE(clicked.count(), 1);
-        QCOMPARE(window_->childAt(toast->geometry().center()), toast);
+        click(onToast);
+        QCOMPARE(underClicked.count(), 0);
+        click(toast->geometry().topLeft() - QPoint(1, 1));
+        QCOMPARE(underClicked.count(), 1);
         delete toast;
-        QCOMPARE(window_->childAt(behind_->geometry().center()), behind_);
+        click(onToast);
+        QCOMPARE(underClicked.count(), 2);
     }
 
     void staysAboveChildrenAddedLater() {
