@@ -33,7 +33,8 @@ std::optional<QString> configRedirect(const QString& location) {
         return std::nullopt;
     try {
         const QString filePath = configFilePath();
-        if (!QFileInfo::exists(filePath))
+        // A folder of that name is no configuration: the user sets one up, as without a file.
+        if (!QFileInfo(filePath).isFile())
             return kSetup;
         if (hasDataPath(filePath))
             return std::nullopt;

@@ -89,6 +89,16 @@ private slots:
             QCOMPARE(Sandbox::readFile(sandbox.configPath()), content);
     }
 
+    // Only a file counts: a folder of that name is met like a missing file, silently.
+    void folderNamedLikeTheConfigGoesToSetupSilently() {
+        Sandbox sandbox;
+        QVERIFY(QDir().mkpath(sandbox.configPath()));
+        LogCapture log;
+        QCOMPARE(configRedirect(QStringLiteral("/home")).value_or(QString()), "/setup");
+        QVERIFY(log.lines().filter(QStringLiteral("Error")).isEmpty());
+        QVERIFY(QFileInfo(sandbox.configPath()).isDir());
+    }
+
     // The log line must not quote the file, which could hold anything.
     void errorLineDoesNotQuoteTheFile() {
         Sandbox sandbox;
