@@ -294,19 +294,24 @@ void EditorController::insertHorizontalRule() {
     cursor.beginEditBlock();
     cursor.removeSelectedText();
     const QTextBlockFormat lineFormat = cursor.blockFormat();
+    // An empty line becomes the rule's line; any other line is broken before and after the
+    // caret, even at its start or end, so the rule gets a line of its own.
     const bool lineWasEmpty = cursor.block().length() == 1;
-    if (!cursor.atBlockStart())
+    if (!lineWasEmpty)
         cursor.insertBlock(lineFormat, cursor.charFormat());
     cursor.insertText(
         QString(QChar::ObjectReplacementCharacter),
         embedFormatFor(NoteEmbed{"hr", false, NoteJson::object()}.toJson(), QByteArray()));
     const QTextBlock ruleLine = cursor.block();
-    // The caret needs a line to go on to: the rest of the text, or a new line when the rule
-    // would otherwise end the document.
-    if (!lineWasEmpty || !ruleLine.next().isValid())
+    if (!lineWasEmpty)
         cursor.insertBlock(lineFormat, QTextCharFormat());
     QTextCursor(ruleLine).setBlockFormat(blockFormatFor(QByteArray()));
-    cursor.setPosition(ruleLine.next().position());
+    // The caret goes to the line after the rule; a rule that ends the document keeps it at its
+    // end, and the next typed text opens a new line there.
+    if (ruleLine.next().isValid())
+        cursor.setPosition(ruleLine.next().position());
+    else
+        cursor.setPosition(ruleLine.position() + ruleLine.length() - 1);
     cursor.endEditBlock();
     applySelection(cursor);
 }

@@ -41,6 +41,8 @@ private slots:
     void releaseUnbindsTheViews();
     void typedTextTakesTheRunsAttributes();
     void splittingALineKeepsItsAttributesOnBothHalves();
+    void ruleGoesOnALineOfItsOwn_data();
+    void ruleGoesOnALineOfItsOwn();
     void pictureFixtureUsesEveryAttribute();
     void randomDocumentsComeBackUnchanged();
     void damagedTextsFailOrSettle();
@@ -192,6 +194,49 @@ void TestEditorController::splittingALineKeepsItsAttributesOnBothHalves() {
 }
 
 // The document shown in docs/editor.png must keep covering every attribute and the rule.
+void TestEditorController::ruleGoesOnALineOfItsOwn_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<int>("caretAfter");
+    const QByteArray abcd = R"([{"insert":"abcd\n"}])";
+    const QByteArray rule = R"({"insert":{"_type":"hr","_inline":false}})";
+    QTest::newRow("empty new note")
+        << QByteArray(R"([{"insert":"\n"}])") << 0 << "[" + rule + R"(,{"insert":"\n"}])" << 1;
+    QTest::newRow("start of a line")
+        << abcd << 0 << R"([{"insert":"\n"},)" + rule + R"(,{"insert":"\nabcd\n"}])" << 3;
+    QTest::newRow("middle of a line")
+        << abcd << 2 << R"([{"insert":"ab\n"},)" + rule + R"(,{"insert":"\ncd\n"}])" << 5;
+    QTest::newRow("end of a line")
+        << abcd << 4 << R"([{"insert":"abcd\n"},)" + rule + R"(,{"insert":"\n\n"}])" << 7;
+    QTest::newRow("empty line between lines")
+        << QByteArray(R"([{"insert":"ab\n\ncd\n"}])") << 3
+        << R"([{"insert":"ab\n"},)" + rule + R"(,{"insert":"\ncd\n"}])" << 5;
+    QTest::newRow("empty last line")
+        << QByteArray(R"([{"insert":"ab\n\n"}])") << 3
+        << R"([{"insert":"ab\n"},)" + rule + R"(,{"insert":"\n"}])" << 4;
+    // Both halves keep the line's attributes; the rule's own line has none.
+    QTest::newRow("middle of a heading")
+        << QByteArray(R"([{"insert":"ab"},{"insert":"\n","attributes":{"heading":1}}])") << 1
+        << R"([{"insert":"a"},{"insert":"\n","attributes":{"heading":1}},)" + rule +
+               R"(,{"insert":"\nb"},{"insert":"\n","attributes":{"heading":1}}])"
+        << 4;
+}
+
+void TestEditorController::ruleGoesOnALineOfItsOwn() {
+    QFETCH(QByteArray, input);
+    QFETCH(int, caret);
+    QFETCH(QByteArray, expected);
+    QFETCH(int, caretAfter);
+    auto controller = open(input);
+    controller->setSelection(caret, caret);
+    controller->insertHorizontalRule();
+    QCOMPARE(controller->toJson(), expected);
+    QCOMPARE(controller->selection(), EditorSelection({caretAfter, caretAfter}));
+    controller->undo();
+    QCOMPARE(controller->toJson(), input);
+}
+
 void TestEditorController::pictureFixtureUsesEveryAttribute() {
     QFile file(QStringLiteral(KELVARA_EDITOR_FIXTURE));
     QVERIFY(file.open(QIODevice::ReadOnly));

@@ -165,7 +165,7 @@ void TestEditorToolbar::buttonWritesTheDocument_data() {
     row("rule on an empty line", R"([{"insert":"ab\n\ncd\n"}])", 3, 3, "horizontalRule",
         R"([{"insert":"ab\n"},{"insert":{"_type":"hr","_inline":false}},{"insert":"\ncd\n"}])");
     row("rule in an empty document", R"([{"insert":"\n"}])", 0, 0, "horizontalRule",
-        R"([{"insert":{"_type":"hr","_inline":false}},{"insert":"\n\n"}])");
+        R"([{"insert":{"_type":"hr","_inline":false}},{"insert":"\n"}])");
     row("rule replaces the selection", R"([{"insert":"abcd\n"}])", 1, 3, "horizontalRule",
         R"([{"insert":"a\n"},{"insert":{"_type":"hr","_inline":false}},{"insert":"\nd\n"}])");
 }
