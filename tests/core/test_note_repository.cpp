@@ -128,6 +128,14 @@ void TestNoteRepository::loadConfig_data() {
     QTest::newRow("empty file") << QByteArray()
                                 << QStringLiteral("FormatException: Unexpected end of input")
                                 << QString();
+    // The JSON library raises another kind of error for these; it must not escape as such.
+    QTest::newRow("number beyond a double")
+        << QByteArray(R"({"dataPath":"STORE","secret":1e999})")
+        << QStringLiteral("FormatException: Number out of range") << QString();
+    QTest::newRow("invalid UTF-8") << QByteArray("{\"dataPath\":\"secret\xff\"}")
+                                   << QStringLiteral(
+                                          "FormatException: Unexpected character (at byte offset 19)")
+                                   << QString();
 }
 
 void TestNoteRepository::loadConfig() {
