@@ -220,7 +220,7 @@ void EditorController::textTyped(const QString& typed, bool lineWasEmpty) {
     NoteJson attributes = parsedAttributes(lineAttributes(block.blockFormat()));
     const QString before = block.text().left(cursor.positionInBlock());
     if ((typed == QLatin1String("`") || typed == QLatin1String("'")) &&
-        (before == QLatin1String("```") || before == QLatin1String("'''"))) {
+        (before == QLatin1String("```") || before == QLatin1String("'''")) && !inCodeBlock(block)) {
         cursor.joinPreviousEditBlock();
         removeRange(document_, block.position(), cursor.position());
         attributes["block"] = "code";

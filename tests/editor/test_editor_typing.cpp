@@ -108,6 +108,13 @@ void TestEditorTyping::keysWriteTheDocument_data() {
         R"([{"insert":"b","attributes":{"b":true}},{"insert":"\nx\n"}])");
     row("no markers inside code", line("", R"({"block":"code"})").replace(R"({"insert":""},)", ""),
         0, "**b** ", line("**b** ", R"({"block":"code"})"));
+    // Inside a code block every typing shortcut is off: the text stays as typed.
+    const QByteArray codeLine = line("", R"({"block":"code"})").replace(R"({"insert":""},)", "");
+    row("no line prefix inside code", codeLine, 0, "- a", line("- a", R"({"block":"code"})"));
+    row("no heading inside code", codeLine, 0, "# a", line("# a", R"({"block":"code"})"));
+    row("no fence inside code", codeLine, 0, "```x", line("```x", R"({"block":"code"})"));
+    row("no link inside code", codeLine, 0, "www.kelvara.example ",
+        line("www.kelvara.example ", R"({"block":"code"})"));
     row("link with www", empty, 0, "see www.kelvara.example ",
         R"([{"insert":"see "},{"insert":"www.kelvara.example","attributes":{"a":"https://www.kelvara.example"}},{"insert":" \n"}])");
     row("link with http at a line break", empty, 0, "http://a.example/x\n",
