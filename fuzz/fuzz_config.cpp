@@ -1,17 +1,22 @@
-// Any config.json content is either decoded or refused with a FormatError that does not quote it.
+// Any config.json content is either decoded or refused with one of the decoder's fixed
+// messages, which carry at most a byte offset and never a piece of the text.
 #include "core/config_file.h"
 #include "core/errors.h"
 
 #include <QByteArray>
+#include <QRegularExpression>
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const QRegularExpression fixed(QStringLiteral(
+        R"(^(Unexpected end of input|Unexpected character \(at byte offset \d+\)|)"
+        R"(Number out of range|Invalid JSON)$)"));
     const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     try {
         (void)kelvara::config::decode(input);
     } catch (const kelvara::FormatError& e) {
-        if (input.size() >= 4 && e.message().toUtf8().contains(input))
+        if (!fixed.match(e.message()).hasMatch())
             std::abort();
     }
     return 0;

@@ -10,6 +10,7 @@ packages=(
   libssl-dev openssl nlohmann-json3-dev libbenchmark-dev
   fonts-material-design-icons-iconfont fonts-dejavu-core
   xvfb xauth openbox xdotool x11-utils scrot
+  clang libclang-rt-14-dev
 )
 
 missing=()

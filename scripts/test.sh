@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Sets up, builds with warnings as errors and runs every test; then builds again with the
-# address and undefined-behaviour sanitizers and runs the tests a second time.
+# Sets up, builds with warnings as errors and runs every test; runs each fuzz target for a short
+# fixed time; then builds again with the address and undefined-behaviour sanitizers and runs the
+# tests a second time.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$here/scripts/setup.sh"
 
 "$here/scripts/build.sh" "$here/build-test" -DKELVARA_WERROR=ON
 (cd "$here/build-test" && ctest --output-on-failure -j "${JOBS:-2}")
+
+if [ "${SKIP_FUZZ:-0}" != 1 ]; then
+  "$here/scripts/fuzz.sh" "${FUZZ_SECONDS:-30}"
+fi
 
 if [ "${SKIP_SANITIZERS:-0}" != 1 ]; then
   BUILD_TYPE=Debug "$here/scripts/build.sh" "$here/build-asan" -DKELVARA_WERROR=ON -DKELVARA_SANITIZE=ON
