@@ -9,9 +9,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <algorithm>
 #include <filesystem>
+#include <openssl/crypto.h>
 #include <set>
 #include <system_error>
 
@@ -34,6 +36,14 @@ fs::path toPath(const QString& s) {
 
 QString duplicateMessage(const QString& name) {
     return QStringLiteral("A note with the title \"%1\" already exists in this folder").arg(name);
+}
+
+// The plain UTF-8 copy of the document is wiped once enciphered.
+QByteArray encipher(const QString& content, const QString& password) {
+    QByteArray plain = content.toUtf8();
+    auto wipe =
+        qScopeGuard([&plain] { OPENSSL_cleanse(plain.data(), static_cast<size_t>(plain.size())); });
+    return EncryptionService::encryptBytes(plain, password);
 }
 
 QString decodeUtf8Strictly(const QByteArray& bytes) {
@@ -224,8 +234,7 @@ bool NoteRepository::insertNoteUnder(const QString& root, const Note& note, cons
         // Only a file takes the title; a folder of that name makes the write itself fail.
         if (QFileInfo(path).isFile())
             throw AppException(duplicateMessage(name));
-        const QByteArray cipherText =
-            EncryptionService::encryptBytes(note.content.toUtf8(), password);
+        const QByteArray cipherText = encipher(note.content, password);
         if (!QFileInfo(folder).isDir()) {
             ensureFolder(folder);
             debugLog(QStringLiteral("Created directory: ") + folder);
@@ -252,8 +261,7 @@ bool NoteRepository::updateNote(const Note& note, const QString& password) {
         const bool renaming = newPath != path;
         if (renaming && QFileInfo(newPath).isFile())
             throw AppException(duplicateMessage(name));
-        const QByteArray cipherText =
-            EncryptionService::encryptBytes(note.content.toUtf8(), password);
+        const QByteArray cipherText = encipher(note.content, password);
         if (renaming) {
             debugLog(QStringLiteral("Renaming note from ") + path + QStringLiteral(" to ") +
                      newPath);
