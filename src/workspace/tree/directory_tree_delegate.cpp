@@ -1,0 +1,147 @@
+#include "directory_tree_delegate.h"
+
+#include "directory_tree_model.h"
+#include "editor/material_icons.h"
+#include "file_icons.h"
+#include "foldable_directory_tree.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace kelvara {
+
+namespace {
+
+using namespace treemetrics;
+
+void fillRounded(QPainter* painter, const QRect& box, const QColor& color) {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(box), 4, 4);
+    painter->fillPath(path, color);
+}
+
+void drawGlyph(QPainter* painter, const QRect& box, QChar glyph, int pixelSize,
+               const QColor& color) {
+    painter->setFont(materialIconsFont(pixelSize));
+    painter->setPen(color);
+    painter->drawText(box, Qt::AlignCenter, QString(glyph));
+}
+
+void drawName(QPainter* painter, const QRect& box, const QString& name, QFont font,
+              const QColor& color) {
+    if (box.width() <= 0)
+        return;
+    painter->setFont(font);
+    painter->setPen(color);
+    const QString shown = QFontMetrics(font).elidedText(name, Qt::ElideRight, box.width());
+    painter->drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+}
+
+QRect iconBoxAt(int left, const QRect& content) {
+    return QRect(left, content.center().y() - kIconBox / 2 + 1, kIconBox, kIconBox);
+}
+
+} // namespace
+
+DirectoryTreeDelegate::DirectoryTreeDelegate(const FoldableDirectoryTree* tree,
+                                             const FolderStyle& folderStyle,
+                                             const FileStyle& fileStyle, QObject* parent)
+    : QStyledItemDelegate(parent), _tree(tree), _folderStyle(folderStyle), _fileStyle(fileStyle) {}
+
+QRect DirectoryTreeDelegate::folderStripRect(const QRect& row) {
+    const QRect content = row.adjusted(8, 2, -4, -2);
+    return QRect(content.right() - kFolderStripWidth + 1, content.top(), kFolderStripWidth,
+                 content.height());
+}
+
+QRect DirectoryTreeDelegate::fileStripRect(const QRect& row) {
+    const QRect content = row.adjusted(8, 0, -8, 0);
+    return QRect(content.right() - kFileStripWidth + 1, content.top(), kFileStripWidth,
+                 content.height());
+}
+
+void DirectoryTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    switch (DirectoryTreeModel::kindOf(index)) {
+    case DirectoryTreeModel::Kind::Folder:
+        _buildFolderRow(painter, option, index);
+        break;
+    case DirectoryTreeModel::Kind::File:
+        _buildFileItem(painter, option, index);
+        break;
+    case DirectoryTreeModel::Kind::NewEntry:
+        break; // the new-entry field lies over the row
+    }
+    if (option.state & QStyle::State_HasFocus) {
+        // Where the keyboard is, for those who do not point.
+        QPainterPath outline;
+        outline.addRoundedRect(QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        QColor ring = kSelectedBlue;
+        ring.setAlpha(160);
+        painter->setPen(QPen(ring, 1));
+        painter->drawPath(outline);
+    }
+    painter->restore();
+}
+
+void DirectoryTreeDelegate::_buildFolderRow(QPainter* painter, const QStyleOptionViewItem& option,
+                                            const QModelIndex& index) const {
+    const QString path = DirectoryTreeModel::pathOf(index);
+    if (_tree->hoveredPath() == path)
+        fillRounded(painter, option.rect, kHoverBackground);
+    const QRect content = option.rect.adjusted(8, 2, -4, -2);
+    const bool unfolded = _tree->isUnfolded(path);
+    const IconGlyph& icon = index.data(DirectoryTreeModel::IsRootRole).toBool()
+                                ? (unfolded ? _folderStyle.rootUnfolded : _folderStyle.rootFolded)
+                                : (unfolded ? _folderStyle.openFolder : _folderStyle.closedFolder);
+    drawGlyph(painter, iconBoxAt(content.left(), content), icon.glyph, icon.pixelSize, icon.color);
+    const int left = content.left() + kIconBox + kGap;
+    // The strip keeps its width whether it is shown or not.
+    const QRect nameBox(left, content.top(), content.right() - kFolderStripWidth - kGap - left + 1,
+                        content.height());
+    QFont font = option.font;
+    font.setPixelSize(_folderStyle.namePixelSize);
+    drawName(painter, nameBox, index.data(Qt::DisplayRole).toString(), font,
+             _folderStyle.nameColor);
+}
+
+void DirectoryTreeDelegate::_buildFileItem(QPainter* painter, const QStyleOptionViewItem& option,
+                                           const QModelIndex& index) const {
+    const QString path = DirectoryTreeModel::pathOf(index);
+    const bool selected = !path.isEmpty() && _tree->selectedPath() == path;
+    if (selected) {
+        QColor tint = _fileStyle.selectedColor;
+        tint.setAlphaF(0.1f);
+        fillRounded(painter, option.rect, tint);
+    } else if (_tree->hoveredPath() == path) {
+        fillRounded(painter, option.rect, kHoverBackground);
+    }
+    const QRect content = option.rect.adjusted(8, 0, -8, 0);
+    const FileIcon icon = fileIconFor(index.data(DirectoryTreeModel::ExtensionRole).toString());
+    drawGlyph(painter, iconBoxAt(content.left(), content), icon.glyph, 20, icon.color);
+    const int left = content.left() + kIconBox + kGap;
+    const QRect nameBox(left, content.top(),
+                        content.right() - _tree->fileActionsWidth(path) - left + 1,
+                        content.height());
+    QFont font = option.font;
+    font.setPixelSize(_fileStyle.namePixelSize);
+    font.setWeight(selected ? QFont::Bold : QFont::Normal);
+    drawName(painter, nameBox, index.data(Qt::DisplayRole).toString(), font,
+             selected ? _fileStyle.selectedColor : _fileStyle.nameColor);
+}
+
+QSize DirectoryTreeDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
+    switch (DirectoryTreeModel::kindOf(index)) {
+    case DirectoryTreeModel::Kind::Folder:
+        return QSize(120, kFolderRowHeight);
+    case DirectoryTreeModel::Kind::File:
+        return QSize(120, kFileRowHeight);
+    case DirectoryTreeModel::Kind::NewEntry:
+        break;
+    }
+    return QSize(120, kNewEntryRowHeight);
+}
+
+} // namespace kelvara

@@ -1,0 +1,355 @@
+#include "directory_tree_model.h"
+
+#include "core/debug_log.h"
+#include "core/paths.h"
+#include "file_icons.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+
+namespace kelvara {
+
+struct DirectoryTreeModel::Node {
+    QString name;
+    QString path;
+    QString extension;
+    Kind kind = Kind::File;
+    Node* parent = nullptr;
+    int row = 0;
+    bool read = false;
+    std::vector<std::unique_ptr<Node>> children;
+
+    bool isRoot() const { return parent && !parent->parent; }
+    int entryCount() const {
+        const int n = static_cast<int>(children.size());
+        return n > 0 && children.back()->kind == Kind::NewEntry ? n - 1 : n;
+    }
+    Node* at(int i) const { return children[static_cast<size_t>(i)].get(); }
+    void renumberFrom(int first) {
+        for (size_t i = static_cast<size_t>(first); i < children.size(); ++i)
+            children[i]->row = static_cast<int>(i);
+    }
+};
+
+namespace {
+
+// Folders before files, then by name in code-unit order; within one folder this is the order
+// of the full paths.
+int compareEntries(bool aFolder, const QString& a, bool bFolder, const QString& b) {
+    if (aFolder != bFolder)
+        return aFolder ? -1 : 1;
+    return QString::compare(a, b, Qt::CaseSensitive);
+}
+
+QString lastComponent(const QString& path) {
+    QString trimmed = path;
+    while (trimmed.size() > 1 &&
+           (trimmed.endsWith(QLatin1Char('/')) || trimmed.endsWith(QDir::separator())))
+        trimmed.chop(1);
+    const QString name = QFileInfo(trimmed).fileName();
+    return name.isEmpty() ? trimmed : name;
+}
+
+} // namespace
+
+DirectoryTreeModel::DirectoryTreeModel(QObject* parent)
+    : QAbstractItemModel(parent), _invisibleRoot(std::make_unique<Node>()) {
+    _invisibleRoot->kind = Kind::Folder;
+}
+
+DirectoryTreeModel::~DirectoryTreeModel() = default;
+
+void DirectoryTreeModel::setRootPath(const QString& path) {
+    beginResetModel();
+    _rootPath = path;
+    _newEntry = nullptr;
+    _invisibleRoot->children.clear();
+    if (!path.isEmpty()) {
+        auto root = std::make_unique<Node>();
+        root->name = lastComponent(path);
+        root->path = path;
+        root->kind = Kind::Folder;
+        root->parent = _invisibleRoot.get();
+        _invisibleRoot->children.push_back(std::move(root));
+    }
+    endResetModel();
+}
+
+QModelIndex DirectoryTreeModel::rootIndex() const {
+    return _invisibleRoot->children.empty()
+               ? QModelIndex()
+               : createIndex(0, 0, _invisibleRoot->children.front().get());
+}
+
+DirectoryTreeModel::Node* DirectoryTreeModel::nodeOf(const QModelIndex& index) const {
+    return index.isValid() ? static_cast<Node*>(index.internalPointer()) : _invisibleRoot.get();
+}
+
+QModelIndex DirectoryTreeModel::indexOf(const Node* node) const {
+    if (!node || node == _invisibleRoot.get())
+        return {};
+    return createIndex(node->row, 0, const_cast<Node*>(node));
+}
+
+QModelIndex DirectoryTreeModel::indexForPath(const QString& path) const {
+    if (_invisibleRoot->children.empty() || path.isEmpty())
+        return {};
+    const Node* node = _invisibleRoot->children.front().get();
+    if (path == node->path)
+        return indexOf(node);
+    QString prefix = node->path;
+    if (!prefix.endsWith(QLatin1Char('/')) && !prefix.endsWith(QDir::separator()))
+        prefix += QDir::separator();
+    if (!path.startsWith(prefix))
+        return {};
+    const QStringList parts =
+        QDir::fromNativeSeparators(path.mid(prefix.size())).split(QLatin1Char('/'));
+    for (qsizetype p = 0; p < parts.size(); ++p) {
+        const bool last = p + 1 == parts.size();
+        const Node* next = nullptr;
+        for (const auto& child : node->children) {
+            if (child->kind != Kind::NewEntry && child->name == parts[p] &&
+                (last || child->kind == Kind::Folder)) {
+                next = child.get();
+                break;
+            }
+        }
+        if (!next)
+            return {};
+        node = next;
+    }
+    return indexOf(node);
+}
+
+std::vector<DirectoryTreeModel::Entry> DirectoryTreeModel::readEntries(const QString& folderPath) {
+    ++_folderReads;
+    const QFileInfoList infos =
+        QDir(folderPath)
+            .entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                           QDir::NoSort);
+    std::vector<Entry> entries;
+    entries.reserve(static_cast<size_t>(infos.size()));
+    for (const QFileInfo& info : infos) {
+        // Links are followed; a link that leads nowhere is not shown.
+        if (info.isDir())
+            entries.push_back({info.fileName(), true});
+        else if (info.exists())
+            entries.push_back({info.fileName(), false});
+    }
+    if (infos.isEmpty()) {
+        // QDir lists an unreadable folder as empty; only the system says why.
+        const QByteArray native = QFile::encodeName(folderPath);
+        errno = 0;
+        if (DIR* dir = ::opendir(native.constData()))
+            ::closedir(dir);
+        else
+            debugLog(QStringLiteral("Error listing directory: Directory listing failed, path = "
+                                    "'%1' (%2)")
+                         .arg(folderPath, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return compareEntries(a.folder, a.name, b.folder, b.name) < 0;
+    });
+    return entries;
+}
+
+void DirectoryTreeModel::refreshFolder(const QModelIndex& folder) {
+    Node* node = nodeOf(folder);
+    if (!folder.isValid() || node->kind != Kind::Folder)
+        return;
+    const std::vector<Entry> entries = readEntries(node->path);
+    node->read = true;
+
+    // Match the rows against the sorted listing; both are in the same order.
+    const int count = node->entryCount();
+    std::vector<bool> kept(static_cast<size_t>(count), false);
+    std::vector<bool> present(entries.size(), false);
+    for (size_t i = 0, j = 0; static_cast<int>(i) < count && j < entries.size();) {
+        const Node& row = *node->children[i];
+        const int c =
+            compareEntries(row.kind == Kind::Folder, row.name, entries[j].folder, entries[j].name);
+        if (c == 0) {
+            kept[i++] = true;
+            present[j++] = true;
+        } else if (c < 0) {
+            ++i;
+        } else {
+            ++j;
+        }
+    }
+    for (int k = count - 1; k >= 0;) {
+        if (kept[static_cast<size_t>(k)]) {
+            --k;
+            continue;
+        }
+        const int last = k;
+        while (k >= 0 && !kept[static_cast<size_t>(k)])
+            --k;
+        removeChildren(node, k + 1, last);
+    }
+    int at = 0;
+    for (size_t j = 0; j < entries.size();) {
+        if (present[j]) {
+            ++at;
+            ++j;
+            continue;
+        }
+        const size_t from = j;
+        while (j < entries.size() && !present[j])
+            ++j;
+        insertChildren(node, at, entries, from, j);
+        at += static_cast<int>(j - from);
+    }
+}
+
+bool DirectoryTreeModel::isFolderRead(const QModelIndex& folder) const {
+    return folder.isValid() && nodeOf(folder)->read;
+}
+
+void DirectoryTreeModel::removeChildren(Node* parent, int first, int last) {
+    QStringList folders;
+    bool dropsNewEntry = false;
+    std::vector<const Node*> pending;
+    for (int i = first; i <= last; ++i)
+        pending.push_back(parent->at(i));
+    while (!pending.empty()) {
+        const Node* n = pending.back();
+        pending.pop_back();
+        if (n->kind == Kind::Folder)
+            folders.append(n->path);
+        if (n == _newEntry)
+            dropsNewEntry = true;
+        for (const auto& c : n->children)
+            pending.push_back(c.get());
+    }
+    beginRemoveRows(indexOf(parent), first, last);
+    if (dropsNewEntry)
+        _newEntry = nullptr;
+    parent->children.erase(parent->children.begin() + first, parent->children.begin() + last + 1);
+    parent->renumberFrom(first);
+    endRemoveRows();
+    if (!folders.isEmpty())
+        emit folderRowsRemoved(folders);
+}
+
+void DirectoryTreeModel::insertChildren(Node* parent, int at, const std::vector<Entry>& entries,
+                                        size_t from, size_t to) {
+    std::vector<std::unique_ptr<Node>> fresh;
+    fresh.reserve(to - from);
+    for (size_t j = from; j < to; ++j) {
+        auto n = std::make_unique<Node>();
+        n->name = entries[j].name;
+        n->path = joinPath(parent->path, n->name);
+        n->kind = entries[j].folder ? Kind::Folder : Kind::File;
+        if (n->kind == Kind::File)
+            n->extension = fileExtension(n->name);
+        n->parent = parent;
+        fresh.push_back(std::move(n));
+    }
+    beginInsertRows(indexOf(parent), at, at + static_cast<int>(fresh.size()) - 1);
+    parent->children.insert(parent->children.begin() + at, std::make_move_iterator(fresh.begin()),
+                            std::make_move_iterator(fresh.end()));
+    parent->renumberFrom(at);
+    endInsertRows();
+}
+
+void DirectoryTreeModel::setCreationTarget(const QString& folderPath) {
+    if (_newEntry) {
+        Node* parent = _newEntry->parent;
+        const int row = _newEntry->row;
+        beginRemoveRows(indexOf(parent), row, row);
+        _newEntry = nullptr;
+        parent->children.erase(parent->children.begin() + row);
+        endRemoveRows();
+    }
+    if (folderPath.isEmpty())
+        return;
+    const QModelIndex target = indexForPath(folderPath);
+    Node* parent = nodeOf(target);
+    if (!target.isValid() || parent->kind != Kind::Folder)
+        return;
+    auto n = std::make_unique<Node>();
+    n->kind = Kind::NewEntry;
+    n->parent = parent;
+    n->path = folderPath;
+    const int row = static_cast<int>(parent->children.size());
+    n->row = row;
+    beginInsertRows(target, row, row);
+    _newEntry = n.get();
+    parent->children.push_back(std::move(n));
+    endInsertRows();
+}
+
+QModelIndex DirectoryTreeModel::newEntryIndex() const {
+    return indexOf(_newEntry);
+}
+
+DirectoryTreeModel::Kind DirectoryTreeModel::kindOf(const QModelIndex& index) {
+    return static_cast<Kind>(index.data(KindRole).toInt());
+}
+
+QString DirectoryTreeModel::pathOf(const QModelIndex& index) {
+    return index.data(PathRole).toString();
+}
+
+QModelIndex DirectoryTreeModel::index(int row, int column, const QModelIndex& parent) const {
+    const Node* p = nodeOf(parent);
+    if (column != 0 || row < 0 || row >= static_cast<int>(p->children.size()))
+        return {};
+    return createIndex(row, 0, p->at(row));
+}
+
+QModelIndex DirectoryTreeModel::parent(const QModelIndex& child) const {
+    if (!child.isValid())
+        return {};
+    return indexOf(nodeOf(child)->parent);
+}
+
+int DirectoryTreeModel::rowCount(const QModelIndex& parent) const {
+    if (parent.column() > 0)
+        return 0;
+    return static_cast<int>(nodeOf(parent)->children.size());
+}
+
+int DirectoryTreeModel::columnCount(const QModelIndex&) const {
+    return 1;
+}
+
+bool DirectoryTreeModel::hasChildren(const QModelIndex& parent) const {
+    // An unread folder may hold anything; the tree reads it when it unfolds.
+    return nodeOf(parent)->kind == Kind::Folder;
+}
+
+QVariant DirectoryTreeModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid())
+        return {};
+    const Node* n = nodeOf(index);
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+    case Qt::AccessibleTextRole:
+        if (n->kind == Kind::NewEntry)
+            return role == Qt::ToolTipRole ? QVariant() : QVariant(tr("New folder name"));
+        return n->name;
+    case PathRole:
+        return n->path;
+    case KindRole:
+        return static_cast<int>(n->kind);
+    case IsRootRole:
+        return n->isRoot();
+    case ExtensionRole:
+        return n->extension;
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags DirectoryTreeModel::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+}
+
+} // namespace kelvara

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace kelvara {
+
+// The storage folder as rows: one root row for the folder itself, below it its folders and
+// files as read from the disk. A folder's entries are read only when asked (when the tree
+// unfolds it or a watch on it fires), never while painting or hovering; a re-read keeps the
+// rows that are still there, so fold state, focus and scroll position survive it.
+class DirectoryTreeModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    enum class Kind { Folder, File, NewEntry };
+    enum Role {
+        PathRole = Qt::UserRole + 1,
+        KindRole,
+        IsRootRole,
+        ExtensionRole,
+    };
+
+    explicit DirectoryTreeModel(QObject* parent = nullptr);
+    ~DirectoryTreeModel() override;
+
+    // Starts over with one unread root row; an empty path leaves the model without rows.
+    void setRootPath(const QString& path);
+    const QString& rootPath() const { return _rootPath; }
+    QModelIndex rootIndex() const;
+    // The row of a path below the root, as far as the rows are read; invalid otherwise.
+    QModelIndex indexForPath(const QString& path) const;
+
+    // Reads the folder's entries from the disk and brings its rows in line with them. A folder
+    // that cannot be read shows as empty, with one log line.
+    void refreshFolder(const QModelIndex& folder);
+    bool isFolderRead(const QModelIndex& folder) const;
+
+    // Puts the one new-entry row at the end of the folder's rows (the folder must be read);
+    // an empty path removes it.
+    void setCreationTarget(const QString& folderPath);
+    QModelIndex newEntryIndex() const;
+
+    // How many folder listings the model has made, for checking that nothing reads the disk
+    // where it must not.
+    quint64 folderReads() const { return _folderReads; }
+
+    static Kind kindOf(const QModelIndex& index);
+    static QString pathOf(const QModelIndex& index);
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+signals:
+    // A folder row went away with everything below it; its watch is no longer needed.
+    void folderRowsRemoved(const QStringList& folderPaths);
+
+private:
+    struct Node;
+    struct Entry {
+        QString name;
+        bool folder = false;
+    };
+
+    Node* nodeOf(const QModelIndex& index) const;
+    QModelIndex indexOf(const Node* node) const;
+    std::vector<Entry> readEntries(const QString& folderPath);
+    void removeChildren(Node* parent, int first, int last);
+    void insertChildren(Node* parent, int at, const std::vector<Entry>& entries, size_t from,
+                        size_t to);
+
+    QString _rootPath;
+    std::unique_ptr<Node> _invisibleRoot;
+    Node* _newEntry = nullptr;
+    quint64 _folderReads = 0;
+};
+
+} // namespace kelvara

@@ -1,0 +1,391 @@
+#include "foldable_directory_tree.h"
+
+#include "core/debug_log.h"
+#include "core/errors.h"
+#include "core/file_io.h"
+#include "core/paths.h"
+#include "directory_tree_delegate.h"
+#include "directory_tree_state.h"
+#include "directory_tree_view.h"
+#include "new_entry_field.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStackedLayout>
+#include <utility>
+
+namespace kelvara {
+
+namespace {
+
+// Editors write beside a file and rename over it; one short wait lets such bursts of
+// notifications settle into one read per folder.
+constexpr int kChangeSettleMs = 30;
+
+QString existingAncestor(const QString& path) {
+    QString at = QFileInfo(path).absolutePath();
+    while (!at.isEmpty() && !QFileInfo(at).isDir()) {
+        const QString up = QFileInfo(at).absolutePath();
+        if (up == at)
+            return QString();
+        at = up;
+    }
+    return at;
+}
+
+} // namespace
+
+FoldableDirectoryTree::FoldableDirectoryTree(DirectoryTreeStateNotifier* state, QWidget* parent)
+    : QWidget(parent), _state(state ? state : new DirectoryTreeStateNotifier(this)),
+      _model(new DirectoryTreeModel(this)), _view(new DirectoryTreeView(this)),
+      _missingRoot(new QLabel(tr("Directory does not exist"), this)),
+      _stack(new QStackedLayout(this)) {
+    _delegate = new DirectoryTreeDelegate(this, _folderStyle, _fileStyle, this);
+    _view->setItemDelegate(_delegate);
+    _view->setModel(_model);
+    _view->isUnfolded = [this](const QModelIndex& row) {
+        return isUnfolded(DirectoryTreeModel::pathOf(row));
+    };
+    _missingRoot->setAlignment(Qt::AlignCenter);
+    _stack->addWidget(_view);
+    _stack->addWidget(_missingRoot);
+
+    for (auto& strip : _strips) {
+        strip = new RowActionStrip(_folderStyle, _fileStyle, _view->viewport());
+        connect(strip, &RowActionStrip::triggered, this, &FoldableDirectoryTree::runAction);
+        connect(strip, &RowActionStrip::visibilityChanged, this, [this, strip] {
+            if (strip->row().isValid())
+                _view->viewport()->update(_view->visualRect(strip->row()));
+        });
+    }
+
+    connect(_view, &QAbstractItemView::clicked, this, &FoldableDirectoryTree::tapRow);
+    connect(_view, &DirectoryTreeView::toggleRequested, this, &FoldableDirectoryTree::toggleRow);
+    connect(_view, &DirectoryTreeView::openRequested, this, &FoldableDirectoryTree::tapRow);
+    connect(_view, &DirectoryTreeView::deleteRequested, this, &FoldableDirectoryTree::deleteRow);
+    connect(_view, &DirectoryTreeView::rowHovered, this, &FoldableDirectoryTree::setHovered);
+    connect(_view, &DirectoryTreeView::rowsMovedOnScreen, this,
+            &FoldableDirectoryTree::positionStrips);
+    connect(_view, &DirectoryTreeView::contextMenuRequested, this,
+            [this](const QModelIndex& row, const QPoint& globalPos) {
+                if (QMenu* menu = buildContextMenu(row))
+                    menu->popup(globalPos);
+            });
+
+    connect(_state, &DirectoryTreeStateNotifier::foldChanged, this, [this](const QString& path) {
+        const QModelIndex row = _model->indexForPath(path);
+        if (row.isValid()) {
+            _buildDirectoryTree(row);
+            _view->viewport()->update(_view->visualRect(row));
+        }
+    });
+    connect(_state, &DirectoryTreeStateNotifier::creationTargetChanged, this,
+            &FoldableDirectoryTree::_buildNewEntryField);
+    connect(_state, &DirectoryTreeStateNotifier::directoryChanged, this,
+            [this](const QString& path) {
+                _changedFolders.insert(path);
+                _changeTimer.start();
+            });
+    _changeTimer.setSingleShot(true);
+    _changeTimer.setInterval(kChangeSettleMs);
+    connect(&_changeTimer, &QTimer::timeout, this, &FoldableDirectoryTree::refreshChangedFolders);
+
+    connect(_model, &DirectoryTreeModel::folderRowsRemoved, this,
+            [this](const QStringList& folders) {
+                for (const QString& f : folders)
+                    _state->unwatchFolder(f);
+            });
+    connect(_model, &QAbstractItemModel::modelReset, this, &FoldableDirectoryTree::positionStrips,
+            Qt::QueuedConnection);
+    connect(_model, &QAbstractItemModel::rowsRemoved, this, &FoldableDirectoryTree::positionStrips,
+            Qt::QueuedConnection);
+    connect(_model, &QAbstractItemModel::rowsInserted, this, &FoldableDirectoryTree::positionStrips,
+            Qt::QueuedConnection);
+}
+
+FoldableDirectoryTree::~FoldableDirectoryTree() = default;
+
+void FoldableDirectoryTree::setRootPath(const QString& rootPath) {
+    if (rootPath == _rootPath) {
+        if (_rootMissing)
+            checkRoot(true);
+        return;
+    }
+    _rootPath = rootPath;
+    _hoveredPath.clear();
+    for (RowActionStrip* strip : _strips)
+        strip->vanish();
+    _model->setRootPath(rootPath);
+    _state->watchDirectory(rootPath);
+    _watchedAncestor.clear();
+    _rootMissing = false;
+    checkRoot(true);
+}
+
+void FoldableDirectoryTree::checkRoot(bool logMissing) {
+    if (_rootPath.isEmpty())
+        return;
+    if (!QFileInfo(_rootPath).isDir()) {
+        if (logMissing || !_rootMissing)
+            debugLog(QStringLiteral("Root directory does not exist: ") + _rootPath);
+        if (!_rootMissing)
+            _model->setRootPath(_rootPath);
+        _rootMissing = true;
+        _stack->setCurrentWidget(_missingRoot);
+        // The root is not there to watch; its nearest folder that is tells when it comes.
+        const QString ancestor = existingAncestor(_rootPath);
+        if (ancestor != _watchedAncestor) {
+            if (!_watchedAncestor.isEmpty())
+                _state->unwatchFolder(_watchedAncestor);
+            _watchedAncestor = ancestor;
+            if (!ancestor.isEmpty())
+                _state->watchFolder(ancestor);
+        }
+        return;
+    }
+    if (_rootMissing) {
+        _rootMissing = false;
+        _watchedAncestor.clear();
+        _state->watchDirectory(_rootPath);
+    }
+    _stack->setCurrentWidget(_view);
+    const QModelIndex root = _model->rootIndex();
+    if (!_model->isFolderRead(root))
+        _buildDirectoryTree(root);
+}
+
+bool FoldableDirectoryTree::isUnfolded(const QString& folderPath) const {
+    return _state->isUnfolded(folderPath, _rootPath);
+}
+
+void FoldableDirectoryTree::_buildDirectoryTree(const QModelIndex& folder) {
+    const QString path = DirectoryTreeModel::pathOf(folder);
+    if (!isUnfolded(path)) {
+        _view->collapse(folder);
+        if (path != _rootPath)
+            _state->unwatchFolder(path);
+        return;
+    }
+    // Unfolding reads the folder again: nothing watched it while it was folded.
+    _model->refreshFolder(folder);
+    _state->watchFolder(path);
+    _view->expand(folder);
+    const int rows = _model->rowCount(folder);
+    for (int r = 0; r < rows; ++r) {
+        const QModelIndex child = _model->index(r, 0, folder);
+        if (DirectoryTreeModel::kindOf(child) == DirectoryTreeModel::Kind::Folder &&
+            !_model->isFolderRead(child) && isUnfolded(DirectoryTreeModel::pathOf(child)))
+            _buildDirectoryTree(child);
+    }
+}
+
+void FoldableDirectoryTree::refreshChangedFolders() {
+    const QSet<QString> changed = std::exchange(_changedFolders, {});
+    for (const QString& path : changed) {
+        if (_rootMissing || (path == _rootPath && !QFileInfo(path).isDir())) {
+            checkRoot(false);
+            continue;
+        }
+        QModelIndex folder = _model->indexForPath(path);
+        if (!folder.isValid())
+            continue;
+        if (!QFileInfo(path).isDir())
+            folder = folder.parent(); // the folder itself went: its parent's rows change
+        if (folder.isValid() && _model->isFolderRead(folder) &&
+            isUnfolded(DirectoryTreeModel::pathOf(folder)))
+            _buildDirectoryTree(folder);
+    }
+    if (!_state->creationTarget().isEmpty() && !_model->newEntryIndex().isValid())
+        _state->stopCreating(); // its folder is gone
+}
+
+void FoldableDirectoryTree::_buildNewEntryField() {
+    const QString target = _state->creationTarget();
+    _model->setCreationTarget(target);
+    const QModelIndex row = _model->newEntryIndex();
+    if (!row.isValid()) {
+        if (!target.isEmpty())
+            _state->stopCreating();
+        return;
+    }
+    auto* field = new NewEntryField(_editingFieldStyle);
+    connect(field, &NewEntryField::submitted, this,
+            [this, target](const QString& text) { _handleCreationSubmit(text, target); });
+    connect(field, &NewEntryField::cancelled, this, [this] {
+        _state->stopCreating();
+        _view->setFocus();
+    });
+    _view->setIndexWidget(row, field);
+    _view->scrollTo(row);
+    field->lineEdit()->setFocus();
+}
+
+void FoldableDirectoryTree::_handleCreationSubmit(const QString& text, const QString& folderPath) {
+    const QString name = text.trimmed();
+    if (!name.isEmpty()) {
+        const QString path = joinPath(folderPath, name);
+        try {
+            ensureFolder(path);
+            _state->setUnfolded(folderPath, true);
+            const QModelIndex folder = _model->indexForPath(folderPath);
+            if (folder.isValid())
+                _buildDirectoryTree(folder);
+            emit folderCreated(path);
+        } catch (const std::exception& e) {
+            emit folderCreationFailed(QStringLiteral("Failed to create: ") + errorText(e));
+        }
+    }
+    _state->stopCreating();
+    _view->setFocus();
+}
+
+void FoldableDirectoryTree::tapRow(const QModelIndex& row) {
+    switch (DirectoryTreeModel::kindOf(row)) {
+    case DirectoryTreeModel::Kind::Folder:
+        toggleRow(row);
+        break;
+    case DirectoryTreeModel::Kind::File:
+        emit fileTapped(DirectoryTreeModel::pathOf(row));
+        break;
+    case DirectoryTreeModel::Kind::NewEntry:
+        break;
+    }
+}
+
+void FoldableDirectoryTree::toggleRow(const QModelIndex& row) {
+    const QString path = DirectoryTreeModel::pathOf(row);
+    debugLog(QStringLiteral("Toggling folder: ") + path);
+    _state->toggleFolder(path, _rootPath);
+}
+
+void FoldableDirectoryTree::deleteRow(const QModelIndex& row) {
+    const QString path = DirectoryTreeModel::pathOf(row);
+    if (DirectoryTreeModel::kindOf(row) == DirectoryTreeModel::Kind::Folder)
+        runAction(RowActionStrip::Action::DeleteFolder, path);
+    else
+        runAction(RowActionStrip::Action::DeleteNote, path);
+}
+
+void FoldableDirectoryTree::runAction(RowActionStrip::Action action, const QString& path) {
+    switch (action) {
+    case RowActionStrip::Action::NewNote:
+        debugLog(QStringLiteral("File creation triggered: ") + path);
+        emit createNoteRequested(path);
+        break;
+    case RowActionStrip::Action::NewFolder:
+        debugLog(QStringLiteral("Folder creation triggered: ") + path);
+        _state->startCreating(path);
+        break;
+    case RowActionStrip::Action::DeleteFolder:
+        emit deleteFolderRequested(path);
+        break;
+    case RowActionStrip::Action::DeleteNote:
+        emit deleteFileRequested(path);
+        break;
+    }
+}
+
+QMenu* FoldableDirectoryTree::buildContextMenu(const QModelIndex& row) {
+    const auto kind = DirectoryTreeModel::kindOf(row);
+    if (!row.isValid() || kind == DirectoryTreeModel::Kind::NewEntry)
+        return nullptr;
+    const QString path = DirectoryTreeModel::pathOf(row);
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setAccessibleName(DirectoryTreeModel::kindOf(row) == DirectoryTreeModel::Kind::Folder
+                                ? tr("Folder actions")
+                                : tr("Note actions"));
+    auto add = [this, menu, path](const QString& text, RowActionStrip::Action action) {
+        QAction* a = menu->addAction(text);
+        connect(a, &QAction::triggered, this, [this, action, path] { runAction(action, path); });
+    };
+    if (kind == DirectoryTreeModel::Kind::Folder) {
+        add(tr("New note"), RowActionStrip::Action::NewNote);
+        add(tr("New folder"), RowActionStrip::Action::NewFolder);
+        add(tr("Delete folder"), RowActionStrip::Action::DeleteFolder);
+    } else {
+        add(tr("Delete Note"), RowActionStrip::Action::DeleteNote);
+    }
+    return menu;
+}
+
+void FoldableDirectoryTree::setSelectedPath(const QString& path) {
+    if (path == _selectedPath)
+        return;
+    _selectedPath = path;
+    _view->viewport()->update();
+}
+
+void FoldableDirectoryTree::setHovered(const QModelIndex& row) {
+    const bool listed =
+        row.isValid() && DirectoryTreeModel::kindOf(row) != DirectoryTreeModel::Kind::NewEntry;
+    const QString path = listed ? DirectoryTreeModel::pathOf(row) : QString();
+    if (path == _hoveredPath)
+        return;
+    const QString previous = std::exchange(_hoveredPath, path);
+    // Only the two rows whose look changes are painted again; nothing is read.
+    for (RowActionStrip* strip : _strips)
+        if (strip->row().isValid() && strip->path() == previous)
+            _view->viewport()->update(_view->visualRect(strip->row()));
+    if (listed)
+        _view->viewport()->update(_view->visualRect(row));
+
+    RowActionStrip* target = nullptr;
+    if (listed)
+        for (RowActionStrip* strip : _strips)
+            if (!strip->isHidden() && strip->row() == row)
+                target = strip;
+    for (RowActionStrip* strip : _strips)
+        if (strip != target)
+            strip->fadeOut();
+    if (!listed)
+        return;
+    if (!target) {
+        target = _strips[0]->isHidden()                           ? _strips[0]
+                 : _strips[1]->isHidden()                         ? _strips[1]
+                 : _strips[0]->opacity() <= _strips[1]->opacity() ? _strips[0]
+                                                                  : _strips[1];
+        target->vanish();
+        target->setRow(row);
+    }
+    target->fadeIn();
+    positionStrips();
+}
+
+void FoldableDirectoryTree::positionStrips() {
+    for (RowActionStrip* strip : _strips) {
+        if (strip->isHidden())
+            continue;
+        const QRect rect = strip->row().isValid() ? _view->visualRect(strip->row()) : QRect();
+        if (rect.isEmpty()) {
+            strip->vanish();
+            continue;
+        }
+        strip->setGeometry(strip->kind() == DirectoryTreeModel::Kind::Folder
+                               ? DirectoryTreeDelegate::folderStripRect(rect)
+                               : DirectoryTreeDelegate::fileStripRect(rect));
+    }
+}
+
+int FoldableDirectoryTree::fileActionsWidth(const QString& filePath) const {
+    for (const RowActionStrip* strip : _strips)
+        if (!strip->isHidden() && strip->path() == filePath)
+            return treemetrics::kFileStripWidth;
+    return 0;
+}
+
+RowActionStrip* FoldableDirectoryTree::actionStripFor(const QString& path) const {
+    for (RowActionStrip* strip : _strips)
+        if (!strip->isHidden() && strip->row().isValid() && strip->path() == path)
+            return strip;
+    return nullptr;
+}
+
+NewEntryField* FoldableDirectoryTree::newEntryField() const {
+    const QModelIndex row = _model->newEntryIndex();
+    return row.isValid() ? qobject_cast<NewEntryField*>(_view->indexWidget(row)) : nullptr;
+}
+
+} // namespace kelvara

@@ -1,0 +1,86 @@
+#include "new_entry_field.h"
+
+#include "editor/material_icons.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace kelvara {
+
+namespace {
+
+QToolButton* glyphButton(const IconGlyph& glyph, const QString& name, QWidget* parent) {
+    auto* b = new QToolButton(parent);
+    b->setText(glyph.glyph);
+    b->setFont(materialIconsFont(glyph.pixelSize));
+    b->setAccessibleName(name);
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFixedSize(28, 28);
+    b->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; color: %1; "
+                                    "border-radius: 14px; }"
+                                    "QToolButton:hover, QToolButton:focus "
+                                    "{ background: rgba(0, 0, 0, 20); }")
+                         .arg(glyph.color.name()));
+    return b;
+}
+
+} // namespace
+
+NewEntryField::NewEntryField(const EditingFieldStyle& style, QWidget* parent) : QWidget(parent) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 0, 4, 0);
+    layout->setSpacing(0);
+
+    auto* icon = new QLabel(QString(style.entry.glyph), this);
+    icon->setFont(materialIconsFont(style.entry.pixelSize));
+    icon->setStyleSheet(QStringLiteral("color: %1;").arg(style.entry.color.name()));
+    icon->setFixedSize(treemetrics::kIconBox, treemetrics::kIconBox);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setAccessibleName(tr("New folder"));
+    layout->addWidget(icon);
+    layout->addSpacing(treemetrics::kGap);
+
+    _edit = new QLineEdit(this);
+    _edit->setAccessibleName(tr("New folder name"));
+    _edit->setFixedHeight(style.fieldHeight);
+    QFont font = _edit->font();
+    font.setPixelSize(style.textPixelSize);
+    _edit->setFont(font);
+    _edit->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 2px; "
+                                        "color: %1; padding: 0 6px; background: white; }")
+                             .arg(style.textColor.name()));
+    layout->addWidget(_edit, 1);
+
+    _confirm = glyphButton(style.confirm, tr("Create folder"), this);
+    _cancel = glyphButton(style.cancel, tr("Cancel"), this);
+    layout->addWidget(_confirm);
+    layout->addWidget(_cancel);
+    setFocusProxy(_edit);
+
+    connect(_confirm, &QToolButton::clicked, this, [this] { emit submitted(_edit->text()); });
+    connect(_cancel, &QToolButton::clicked, this, &NewEntryField::cancelled);
+    _edit->installEventFilter(this);
+}
+
+bool NewEntryField::eventFilter(QObject* watched, QEvent* event) {
+    // Taken here rather than through returnPressed: QLineEdit passes Enter on to its parents,
+    // and the tree would take it as opening its current row.
+    if (watched == _edit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            emit submitted(_edit->text());
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            emit cancelled();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace kelvara

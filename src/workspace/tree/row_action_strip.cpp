@@ -1,0 +1,135 @@
+#include "row_action_strip.h"
+
+#include "editor/material_icons.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QPropertyAnimation>
+#include <QToolButton>
+
+namespace kelvara {
+
+RowActionStrip::RowActionStrip(const FolderStyle& folderStyle, const FileStyle& fileStyle,
+                               QWidget* parent)
+    : QWidget(parent), _effect(new QGraphicsOpacityEffect(this)),
+      _fade(new QPropertyAnimation(_effect, "opacity", this)) {
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addStretch(1);
+    _newNote = makeButton(folderStyle.newNote, tr("New note"), QSize(32, 32));
+    _newFolder = makeButton(folderStyle.newFolder, tr("New folder"), QSize(24, 32));
+    _deleteFolder = makeButton(folderStyle.deleteFolder, tr("Delete folder"), QSize(28, 32));
+    _deleteNote = makeButton(fileStyle.deleteNote, tr("Delete Note"), QSize(32, 24));
+    _deleteNote->setToolTip(tr("Delete Note"));
+    for (QToolButton* b : {_newNote, _newFolder, _deleteFolder, _deleteNote})
+        layout->addWidget(b);
+
+    _effect->setOpacity(0.0);
+    setGraphicsEffect(_effect);
+    _fade->setDuration(kFadeMs);
+    connect(_fade, &QPropertyAnimation::finished, this, [this] {
+        if (_fadingOut) {
+            hide();
+            emit visibilityChanged();
+        }
+    });
+    connect(_newNote, &QToolButton::clicked, this,
+            [this] { emit triggered(Action::NewNote, _path); });
+    connect(_newFolder, &QToolButton::clicked, this,
+            [this] { emit triggered(Action::NewFolder, _path); });
+    connect(_deleteFolder, &QToolButton::clicked, this,
+            [this] { emit triggered(Action::DeleteFolder, _path); });
+    connect(_deleteNote, &QToolButton::clicked, this,
+            [this] { emit triggered(Action::DeleteNote, _path); });
+    hide();
+}
+
+QToolButton* RowActionStrip::makeButton(const IconGlyph& glyph, const QString& name, QSize size) {
+    auto* b = new QToolButton(this);
+    b->setText(glyph.glyph);
+    b->setFont(materialIconsFont(glyph.pixelSize));
+    b->setAccessibleName(name);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFixedSize(size);
+    b->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; color: %1; "
+                                    "border-radius: %2px; }"
+                                    "QToolButton:hover { background: rgba(0, 0, 0, 20); }")
+                         .arg(glyph.color.name())
+                         .arg(qMin(size.width(), size.height()) / 2));
+    return b;
+}
+
+void RowActionStrip::setRow(const QModelIndex& row) {
+    _row = row;
+    _path = DirectoryTreeModel::pathOf(row);
+    _kind = DirectoryTreeModel::kindOf(row);
+    const bool folder = _kind == DirectoryTreeModel::Kind::Folder;
+    _newNote->setVisible(folder);
+    _newFolder->setVisible(folder);
+    _deleteFolder->setVisible(folder);
+    _deleteNote->setVisible(!folder);
+}
+
+void RowActionStrip::fadeIn() {
+    _fadingOut = false;
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    const bool wasHidden = isHidden();
+    show();
+    raise();
+    fadeTo(1.0);
+    if (wasHidden)
+        emit visibilityChanged();
+}
+
+void RowActionStrip::fadeOut() {
+    if (isHidden())
+        return;
+    _fadingOut = true;
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    fadeTo(0.0);
+}
+
+void RowActionStrip::vanish() {
+    _fade->stop();
+    _effect->setOpacity(0.0);
+    _fadingOut = true;
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    _row = QPersistentModelIndex();
+    if (!isHidden()) {
+        hide();
+        emit visibilityChanged();
+    }
+}
+
+void RowActionStrip::fadeTo(qreal opacity) {
+    _fade->stop();
+    _fade->setStartValue(_effect->opacity());
+    _fade->setEndValue(opacity);
+    // The rest of the way takes the rest of the time, so a reversed fade keeps its pace.
+    const qreal distance = qAbs(opacity - _effect->opacity());
+    _fade->setDuration(qMax(1, qRound(kFadeMs * distance)));
+    _fade->start();
+}
+
+qreal RowActionStrip::opacity() const {
+    return _effect->opacity();
+}
+
+QToolButton* RowActionStrip::button(Action action) const {
+    switch (action) {
+    case Action::NewNote:
+        return _newNote;
+    case Action::NewFolder:
+        return _newFolder;
+    case Action::DeleteFolder:
+        return _deleteFolder;
+    case Action::DeleteNote:
+        return _deleteNote;
+    }
+    return nullptr;
+}
+
+} // namespace kelvara

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QChar>
+#include <QColor>
+
+namespace kelvara {
+
+// One glyph of the Material Icons font at a size and colour.
+struct IconGlyph {
+    QChar glyph;
+    int pixelSize = 24;
+    QColor color;
+};
+
+namespace glyphs {
+constexpr char16_t kFolder = 0xe2c7;          // folder
+constexpr char16_t kFolderOpen = 0xe2c8;      // folder_open
+constexpr char16_t kCreateNewFolder = 0xe2cc; // create_new_folder
+constexpr char16_t kNoteAdd = 0xe89c;         // note_add
+constexpr char16_t kChevronRight = 0xe5cc;    // chevron_right
+constexpr char16_t kArrowDown = 0xe313;       // keyboard_arrow_down
+constexpr char16_t kCheck = 0xe5ca;           // check
+constexpr char16_t kClose = 0xe5cd;           // close
+constexpr char16_t kDelete = 0xe872;          // delete
+} // namespace glyphs
+
+inline const QColor kIconDefault{0, 0, 0, 0xDD};
+inline const QColor kGrey{0x9E, 0x9E, 0x9E};
+inline const QColor kHoverBackground{0xEE, 0xEE, 0xEE};
+inline const QColor kSelectedBlue{0x21, 0x96, 0xF3};
+
+struct FolderStyle {
+    IconGlyph closedFolder{QChar(glyphs::kFolder), 24, kIconDefault};
+    IconGlyph openFolder{QChar(glyphs::kFolderOpen), 24, kIconDefault};
+    int namePixelSize = 14;
+    QColor nameColor{Qt::black};
+    IconGlyph newFolder{QChar(glyphs::kCreateNewFolder), 17, kGrey};
+    IconGlyph newNote{QChar(glyphs::kNoteAdd), 14, kGrey};
+    IconGlyph rootFolded{QChar(glyphs::kChevronRight), 24, kIconDefault};
+    IconGlyph rootUnfolded{QChar(glyphs::kArrowDown), 24, kIconDefault};
+    IconGlyph deleteFolder{QChar(glyphs::kDelete), 18, kGrey};
+};
+
+struct FileStyle {
+    int namePixelSize = 14;
+    QColor nameColor{Qt::black};
+    QColor selectedColor = kSelectedBlue;
+    IconGlyph deleteNote{QChar(glyphs::kDelete), 17, kGrey};
+};
+
+struct EditingFieldStyle {
+    IconGlyph entry{QChar(glyphs::kFolder), 20, QColor(0x7A, 0x93, 0xEE)};
+    IconGlyph confirm{QChar(glyphs::kCheck), 20, kGrey};
+    IconGlyph cancel{QChar(glyphs::kClose), 20, kGrey};
+    int fieldHeight = 30;
+    int textPixelSize = 12;
+    QColor textColor = kGrey;
+};
+
+// Row geometry shared by the painter and the widgets laid over the rows.
+namespace treemetrics {
+constexpr int kIndent = 16;
+constexpr int kFolderRowHeight = 36;
+constexpr int kFileRowHeight = 32;
+constexpr int kNewEntryRowHeight = 36;
+constexpr int kIconBox = 24;
+constexpr int kGap = 8;
+// New note and new folder, plus one delete-folder button.
+constexpr int kFolderStripWidth = 32 * 1 + 64;
+constexpr int kFileStripWidth = 32;
+} // namespace treemetrics
+
+} // namespace kelvara
