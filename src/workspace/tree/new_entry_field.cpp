@@ -20,11 +20,13 @@ QToolButton* glyphButton(const IconGlyph& glyph, const QString& name, QWidget* p
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
     b->setFixedSize(28, 28);
-    b->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; color: %1; "
-                                    "border-radius: 14px; }"
-                                    "QToolButton:hover, QToolButton:focus "
-                                    "{ background: rgba(0, 0, 0, 20); }")
-                         .arg(glyph.color.name()));
+    b->setStyleSheet(
+        QStringLiteral(
+            "QToolButton { border: none; padding: 0; color: %1; background: transparent; "
+            "border-radius: 14px; }"
+            "QToolButton:hover, QToolButton:focus "
+            "{ background: rgba(0, 0, 0, 20); }")
+            .arg(glyph.color.name()));
     return b;
 }
 

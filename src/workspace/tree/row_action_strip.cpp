@@ -54,11 +54,13 @@ QToolButton* RowActionStrip::makeButton(const IconGlyph& glyph, const QString& n
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);
     b->setFixedSize(size);
-    b->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0; color: %1; "
-                                    "border-radius: %2px; }"
-                                    "QToolButton:hover { background: rgba(0, 0, 0, 20); }")
-                         .arg(glyph.color.name())
-                         .arg(qMin(size.width(), size.height()) / 2));
+    b->setStyleSheet(
+        QStringLiteral(
+            "QToolButton { border: none; padding: 0; color: %1; background: transparent; "
+            "border-radius: %2px; }"
+            "QToolButton:hover { background: rgba(0, 0, 0, 20); }")
+            .arg(glyph.color.name())
+            .arg(qMin(size.width(), size.height()) / 2));
     return b;
 }
 
