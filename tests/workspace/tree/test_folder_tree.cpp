@@ -8,6 +8,7 @@
 #include "workspace/tree/row_action_strip.h"
 
 #include <QAccessible>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -496,11 +497,17 @@ void TestFolderTree::contextMenuHoldsTheRowActions() {
             texts << a->text();
         return texts;
     };
-    auto openMenu = [] {
+    // Exactly one menu at a time: a key must not open a second one behind the first.
+    auto openMenus = [] {
+        QList<QMenu*> menus;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible())
-                return m;
-        return static_cast<QMenu*>(nullptr);
+                menus << m;
+        return menus;
+    };
+    auto openMenu = [&openMenus] {
+        const QList<QMenu*> menus = openMenus();
+        return menus.size() == 1 ? menus.first() : nullptr;
     };
 
     // Shift+F10 on the current row.
@@ -527,6 +534,16 @@ void TestFolderTree::contextMenuHoldsTheRowActions() {
     menu->close();
     QCOMPARE(delFile.size(), 1);
     QCOMPARE(delFile.at(0).at(0).toString(), f.path("n.txt"));
+    QTRY_VERIFY(openMenus().isEmpty());
+
+    // The right button on the root row.
+    const QPoint at = f.view()->visualRect(f.model()->rootIndex()).center();
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at,
+                                 f.view()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(f.view()->viewport(), &rightClick);
+    QTRY_VERIFY((menu = openMenu()) != nullptr);
+    QCOMPARE(menuTexts(menu), (QStringList{"New note", "New folder", "Delete folder"}));
+    menu->close();
 }
 
 void TestFolderTree::accessibleNames() {
