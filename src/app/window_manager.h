@@ -8,6 +8,9 @@
 #include <functional>
 #include <vector>
 
+class QMouseEvent;
+class QWindow;
+
 namespace kelvara {
 
 // Options applied to the main window before it is first shown.
@@ -17,7 +20,19 @@ struct WindowOptions {
     bool hideTitleBar = true; // no native title bar and no system window buttons
     QColor backgroundColor{0, 0, 0, 0};
     bool skipTaskbar = false;
+    // The frameless window is resized from its edges and corners down to this size, where the
+    // title bar and the screens' fixed parts still fit.
+    QSize minimumSize{800, 560};
 };
+
+// Width of the band along a frameless window's border that resizes it, and the length of the
+// corner pieces, which resize both ways. Corners are longer so they are easy to hit.
+inline constexpr int kResizeBorder = 5;
+inline constexpr int kResizeCorner = 16;
+
+// The edges a press at `pos` (window coordinates) resizes in a window of `size`; none away
+// from the border.
+Qt::Edges resizeEdgesAt(QSize size, QPoint pos);
 
 // Receives the main window's events. Only the close event carries meaning for the program.
 class WindowListener {
@@ -74,12 +89,20 @@ private:
     explicit WindowManager(QWidget* window);
     void applyOptions(const WindowOptions& options);
     void deliverClose();
+    void watchNativeWindow();
+    bool resizable() const;
+    // Border handling of the frameless window: the resize cursor over the band, and a press
+    // there handed to the window manager. True when the press was taken.
+    bool borderMouseEvent(QWindow* handle, QMouseEvent* event);
+    void showBorderCursor(Qt::Edges edges, QPoint pos);
 
     QPointer<QWidget> window_;
     std::vector<WindowListener*> listeners_;
     bool preventClose_ = false;
     bool destroying_ = false;
     bool destroyed_ = false;
+    bool frameless_ = false;
+    bool borderCursor_ = false;
 };
 
 } // namespace kelvara
