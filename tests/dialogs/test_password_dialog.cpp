@@ -1,5 +1,8 @@
+#include "common/output_capture.h"
+#include "common/sandbox.h"
 #include "common/widget_test_main.h"
 #include "core/debug_log.h"
+#include "core/note_repository.h"
 #include "dialog_fixture.h"
 #include "dialogs/password_dialog.h"
 
@@ -9,8 +12,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+using kelvara::NoteRepository;
 using kelvara::PasswordDialog;
 using kelvara::SecretField;
+using kelvara::test::OutputCapture;
+using kelvara::test::Sandbox;
 
 namespace {
 
@@ -276,20 +282,42 @@ private slots:
         QCOMPARE(dialog_->width(), 480);
     }
 
+    // The dialog's flow as the workspace runs it: the password goes on to the store, which logs
+    // each write and each refusal. None of what the process writes may hold the password.
     void noPasswordReachesTheLog() {
-        QStringList lines;
-        kelvara::setLogSink([&](const QString& line) { lines << line; });
+        Sandbox sandbox;
+        const QString folder = sandbox.mkdir(QStringLiteral("notes"));
         const QString secret = QStringLiteral("s3cret-Passw0rd");
-        fill(secret, secret);
-        pressEnter();
-        open();
-        fill(secret, secret + QLatin1Char('!'));
-        pressEnter();
+        OutputCapture output;
+        QStringList failures;
         dialog_->closeCard();
-        QCOMPARE(calls_, QStringList{secret});
-        for (const QString& line : lines) {
-            QVERIFY2(!line.contains(QStringLiteral("s3cret")), qPrintable(line));
+        auto save = [&](const QString& password) {
+            kelvara::Note note;
+            note.title = QStringLiteral("Groceries");
+            note.content = QStringLiteral(R"([{"insert":"milk\n"}])");
+            try {
+                NoteRepository::insertNoteUnder(folder, note, password);
+            } catch (const std::exception& e) {
+                failures << QString::fromUtf8(e.what());
+            }
+        };
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            dialog_ = PasswordDialog::open(window_->workspaceField(), save);
+            DialogWindow::settle();
+            fill(secret, secret + QLatin1Char('!')); // refused by the dialog
+            pressEnter();
+            QVERIFY(window_->layer()->hasDialog());
+            dialog_->confirmField()->lineEdit()->setText(secret);
+            pressEnter();
+            QTRY_VERIFY(!window_->layer()->hasDialog());
         }
+        // The second save met the first one's file.
+        QCOMPARE(failures.size(), 1);
+        const QStringList lines = output.lines();
+        QVERIFY(output.anyStartsWith(QStringLiteral("Note written successfully: ")));
+        QVERIFY(output.anyStartsWith(QStringLiteral("Error inserting note: ")));
+        for (const QString& line : lines)
+            QVERIFY2(!line.contains(QStringLiteral("s3cret")), qPrintable(line));
     }
 
     void validationRules_data() {

@@ -1,6 +1,9 @@
+#include "common/output_capture.h"
+#include "common/sandbox.h"
 #include "common/widget_test_main.h"
 #include "core/debug_log.h"
 #include "core/encryption_service.h"
+#include "core/note_repository.h"
 #include "dialog_fixture.h"
 #include "dialogs/verify_password_form.h"
 
@@ -9,7 +12,10 @@
 
 using kelvara::EncryptionService;
 using kelvara::Note;
+using kelvara::NoteRepository;
 using kelvara::VerifyPasswordForm;
+using kelvara::test::OutputCapture;
+using kelvara::test::Sandbox;
 
 namespace {
 
@@ -227,18 +233,45 @@ private slots:
 
     void widthIsFortyPercentOfTheWindow() { QCOMPARE(form_->width(), 512); }
 
+    // The opening flow as the workspace runs it: the note is read from the store, a wrong
+    // and then the right password are typed, and the text goes back to the store, which logs
+    // each step. None of what the process writes may hold a password or the document.
     void neitherPasswordNorDocumentReachesTheLog() {
-        QStringList lines;
-        kelvara::setLogSink([&](const QString& line) { lines << line; });
+        Sandbox sandbox;
+        const QString folder = sandbox.mkdir(QStringLiteral("notes"));
+        const QString document = QStringLiteral(R"([{"insert":"milk and honey\n"}])");
+        OutputCapture output;
+        Note note;
+        note.title = QStringLiteral("Groceries");
+        note.content = document;
+        NoteRepository::insertNoteUnder(folder, note, kPassword);
+        const kelvara::FolderNode scanned = NoteRepository::_scanDirectory(folder);
+        QCOMPARE(scanned.notes.size(), 1);
+        const Note stored = scanned.notes.first();
+
+        form_->closeCard();
+        form_ =
+            VerifyPasswordForm::open(window_->workspaceField(), stored, [&](const QString& text) {
+                received_ << text;
+                Note opened = stored;
+                opened.content = text;
+                NoteRepository::updateNote(opened, kPassword);
+            });
+        DialogWindow::settle();
         typeText(QStringLiteral("wrong guess"));
         pressEnter();
+        QVERIFY(window_->layer()->hasDialog());
         form_->passwordField()->lineEdit()->setText(kPassword);
         pressEnter();
-        QCOMPARE(received_.size(), 1);
+        QTRY_COMPARE(received_, QStringList{document});
+
+        const QStringList lines = output.lines();
+        QVERIFY(output.anyStartsWith(QStringLiteral("Read note: ")));
+        QVERIFY(output.anyStartsWith(QStringLiteral("Note updated successfully: ")));
         for (const QString& line : lines) {
             QVERIFY2(!line.contains(QStringLiteral("horse")) &&
                          !line.contains(QStringLiteral("wrong guess")) &&
-                         !line.contains(QStringLiteral("Groceries\\n")),
+                         !line.contains(QStringLiteral("honey")),
                      qPrintable(line));
         }
     }
