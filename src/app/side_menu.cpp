@@ -17,6 +17,7 @@ namespace kelvara {
 namespace {
 const QColor kHeaderBlue(0x21, 0x96, 0xF3);
 const QColor kSelected(0x35, 0x54, 0xC1);
+const QColor kUnselected(0x42, 0x42, 0x42);
 constexpr int kScrimAlpha = 0x8A;
 
 QPushButton* makeEntry(QWidget* parent, const QString& glyph, const QString& text) {
@@ -41,9 +42,7 @@ QPushButton* makeEntry(QWidget* parent, const QString& glyph, const QString& tex
     button->setStyleSheet(
         QStringLiteral("QPushButton { border: none; background: transparent; text-align: left; }"
                        "QPushButton:hover { background: rgba(0, 0, 0, 10); }"
-                       "QPushButton:checked { background: rgba(53, 84, 193, 30); }"
-                       "QPushButton:checked QLabel { color: #3554C1; }"
-                       "QLabel { color: #424242; }"));
+                       "QPushButton:checked { background: rgba(53, 84, 193, 30); }"));
     return button;
 }
 } // namespace
@@ -100,8 +99,15 @@ SideMenu::SideMenu(QWidget* parent) : QWidget(parent) {
 
 void SideMenu::setSelectedIndex(int index) {
     selected_ = index;
-    for (std::size_t i = 0; i < entries_.size(); ++i)
-        entries_[i]->setChecked(static_cast<int>(i) == index);
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const bool selected = static_cast<int>(i) == index;
+        entries_[i]->setChecked(selected);
+        // A style rule on the checked button would not reach labels already drawn: each
+        // label is given its colour whenever the selection moves.
+        const QString colour = (selected ? kSelected : kUnselected).name();
+        for (QLabel* label : entries_[i]->findChildren<QLabel*>())
+            label->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
+    }
 }
 
 void SideMenu::open() {

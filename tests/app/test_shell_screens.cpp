@@ -212,6 +212,37 @@ private slots:
         QCOMPARE(home.tabController()->index(), section);
     }
 
+    // Only the selected entry is drawn in the accent colour, whichever was selected before.
+    void sideMenuDrawsOnlyTheSelectedEntryInTheAccent() {
+        HomeScreen home;
+        home.resize(1280, 720);
+        home.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&home));
+        SideMenu* menu = home.sideMenu();
+        menu->open();
+        QTRY_VERIFY(menu->isVisible());
+        // How blue the darkest pixel of an entry's text is: the accent is blue, the rest grey.
+        auto textBlueness = [&](int index) {
+            auto* label = menu->entry(index)->findChild<QLabel*>(QStringLiteral("label"));
+            const QImage image = label->grab().toImage();
+            QColor darkest = Qt::white;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixelColor(x, y).lightness() < darkest.lightness())
+                        darkest = image.pixelColor(x, y);
+            return darkest.blue() - darkest.red();
+        };
+        for (int selected : {0, 1, 0}) {
+            menu->entry(selected)->click();
+            menu->open();
+            QTRY_VERIFY(menu->isVisible());
+            const int other = 1 - selected;
+            QVERIFY2(textBlueness(selected) > 80,
+                     qPrintable(QString::number(textBlueness(selected))));
+            QVERIFY2(textBlueness(other) < 20, qPrintable(QString::number(textBlueness(other))));
+        }
+    }
+
     void shortEdgeDragFallsBack() {
         HomeScreen home;
         home.resize(1280, 720);
