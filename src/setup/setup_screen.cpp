@@ -213,7 +213,9 @@ QWidget* SetupScreen::buildSlides() {
 QWidget* SetupScreen::buildStoragePanel() {
     _focusNode = new QWidget(this);
     _focusNode->setObjectName(QStringLiteral("storagePanel"));
-    _focusNode->setFocusPolicy(Qt::StrongFocus);
+    // The panel holds the focus for the Enter key when the screen asks for it, or on a click;
+    // it draws no focus of its own, so Tab passes it by for the controls that do.
+    _focusNode->setFocusPolicy(Qt::ClickFocus);
     auto* column = new QVBoxLayout(_focusNode);
     column->setContentsMargins(40, 40, 40, 40);
     column->setSpacing(0);

@@ -4,7 +4,9 @@
 #include "setup/setup_screen.h"
 #include "setup/setup_widgets.h"
 
+#include <QAbstractButton>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 
 using namespace kelvara;
@@ -65,6 +67,26 @@ private slots:
         QVERIFY(s.log.contains(QStringLiteral("Focus changed: true")));
         // Proposing a folder does not create it.
         QVERIFY(!QFileInfo::exists(s.defaultPath()));
+    }
+
+    // Tab moves only between controls that show the focus; the panel that holds the focus
+    // for the Enter key is no stop of its own.
+    void tabStopsOnlyAtVisibleControls() {
+        Screen s;
+        QVERIFY(QTest::qWaitForWindowActive(s.screen.get()));
+        QTRY_VERIFY(s.screen->continueButton()->isEnabled());
+        QTRY_VERIFY(s.screen->focusNode()->hasFocus());
+        QSet<QWidget*> stops;
+        for (int i = 0; i < 6; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* now = QApplication::focusWidget();
+            QVERIFY(now != nullptr);
+            QVERIFY2(now != s.screen->focusNode(), "the storage panel took a Tab stop");
+            QVERIFY(qobject_cast<QAbstractButton*>(now) != nullptr);
+            stops.insert(now);
+        }
+        QVERIFY(stops.contains(s.screen->continueButton()));
+        QCOMPARE(stops.size(), 2); // the folder button and "Continue"
     }
 
     void withoutDocumentsTheUserMustPick() {
