@@ -1,5 +1,7 @@
 #include "app_scope.h"
 
+#include "unsaved_changes.h"
+
 namespace kelvara {
 
 namespace {
@@ -12,7 +14,10 @@ AppScope::AppScope(QObject* parent) : QObject(parent) {
 }
 
 AppScope::~AppScope() {
-    // The view model refers to the repository, which goes before the QObject children do.
+    // The tracker hooks into the flag, the workspace record refers to the view model, and the
+    // view model to the repository, which goes before the QObject children do.
+    delete unsavedTracker_;
+    delete notesState_;
     delete viewModel_;
     if (currentScope == this)
         currentScope = nullptr;
@@ -46,9 +51,19 @@ SelectedPathCell& AppScope::selectedPath() {
     return *selectedPath_;
 }
 
+NotesScreenStateNotifier& AppScope::notesScreenStateProvider() {
+    if (!notesState_)
+        notesState_ =
+            new NotesScreenStateNotifier(noteRepositoryProvider(), noteViewModelProvider(),
+                                         selectedNoteProvider(), selectedPath(), this);
+    return *notesState_;
+}
+
 FlagCell& AppScope::hasAnyUnsavedChangesProvider() {
-    if (!unsaved_)
+    if (!unsaved_) {
         unsaved_ = new FlagCell(this);
+        unsavedTracker_ = new UnsavedChangesTracker(notesScreenStateProvider(), *unsaved_, this);
+    }
     return *unsaved_;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/note_repository.h"
 #include "note_view_model.h"
+#include "notes_screen_state.h"
 #include "state_cells.h"
 
 #include <QObject>
@@ -24,6 +25,8 @@ public:
     NoteViewModel& noteViewModelProvider();
     SelectedNoteCell& selectedNoteProvider();
     SelectedPathCell& selectedPath();
+    NotesScreenStateNotifier& notesScreenStateProvider();
+    // Recomputed from the workspace record; exact whenever it is read.
     FlagCell& hasAnyUnsavedChangesProvider();
 
 private:
@@ -32,6 +35,8 @@ private:
     SelectedNoteCell* selectedNote_ = nullptr;
     SelectedPathCell* selectedPath_ = nullptr;
     FlagCell* unsaved_ = nullptr;
+    NotesScreenStateNotifier* notesState_ = nullptr;
+    QObject* unsavedTracker_ = nullptr;
 };
 
 } // namespace kelvara

@@ -26,6 +26,14 @@ std::shared_ptr<const NoteLoadState> makeState(NoteLoadState::Kind kind, FolderN
     return s;
 }
 
+template <typename F> NoteWriteOutcome runWrite(F write) {
+    try {
+        return {write(), nullptr};
+    } catch (...) {
+        return {false, std::current_exception()};
+    }
+}
+
 template <typename T> QFuture<T> failedFuture(std::exception_ptr e) {
     QPromise<T> promise;
     promise.start();
@@ -79,27 +87,27 @@ QFuture<void> NoteViewModel::loadNotes() {
 
 QFuture<bool> NoteViewModel::insertNote(const Note& note, const QString& password,
                                         const std::optional<QString>& targetFolder) {
-    bool written = false;
+    // The path lookup fills the shared cache and stays here; encrypting, writing and flushing
+    // run on a worker so that a large note or a slow disk never stalls the window.
+    QString root;
     try {
-        written = repository_->insertNote(note, password, targetFolder);
-    } catch (...) {
+        root = repository_->getDataPath();
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("Error inserting note: ") + errorText(e));
         return failedFuture<bool>(std::current_exception());
     }
-    if (!written)
-        return QtFuture::makeReadyFuture(false);
-    return loadNotes().then(this, [] { return true; });
+    QFuture<NoteWriteOutcome> written = QtConcurrent::run([root, note, password, targetFolder] {
+        return runWrite(
+            [&] { return NoteRepository::insertNoteUnder(root, note, password, targetFolder); });
+    });
+    return afterWrite(written, [] { return true; });
 }
 
 QFuture<bool> NoteViewModel::updateNote(const Note& note, const QString& password) {
-    bool written = false;
-    try {
-        written = repository_->updateNote(note, password);
-    } catch (...) {
-        return failedFuture<bool>(std::current_exception());
-    }
-    if (!written)
-        return QtFuture::makeReadyFuture(false);
-    return loadNotes().then(this, [this, note] {
+    QFuture<NoteWriteOutcome> written = QtConcurrent::run([note, password] {
+        return runWrite([&] { return NoteRepository::updateNote(note, password); });
+    });
+    return afterWrite(written, [this, note] {
         const std::optional<qint64> selectedId = _selectedNote ? _selectedNote->id : std::nullopt;
         if (selectedId == note.id) {
             _selectedNote = note;
@@ -111,6 +119,35 @@ QFuture<bool> NoteViewModel::updateNote(const Note& note, const QString& passwor
         }
         return true;
     });
+}
+
+QFuture<bool> NoteViewModel::afterWrite(QFuture<NoteWriteOutcome> written,
+                                        std::function<bool()> afterReload) {
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    QFuture<bool> result = promise->future();
+    auto fail = [promise](std::exception_ptr e) {
+        promise->setException(e);
+        promise->finish();
+    };
+    written.then(this, [this, promise, fail, afterReload](const NoteWriteOutcome& outcome) {
+        if (outcome.failure)
+            return fail(outcome.failure);
+        if (!outcome.written) {
+            promise->addResult(false);
+            promise->finish();
+            return;
+        }
+        loadNotes().then(this, [promise, fail, afterReload] {
+            try {
+                promise->addResult(afterReload());
+                promise->finish();
+            } catch (...) {
+                fail(std::current_exception());
+            }
+        });
+    });
+    return result;
 }
 
 void NoteViewModel::selectNote(const Note& note) {

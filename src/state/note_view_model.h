@@ -5,6 +5,8 @@
 
 #include <QFuture>
 #include <QObject>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -19,8 +21,16 @@ struct NoteLoadState {
     QString stackTrace; // when failed: where it was raised, as far as known
 };
 
+// A worker's answer to a note write: its result, or the failure it raised with its own type
+// intact (an exception leaving a worker directly would arrive wrapped and lose its text).
+struct NoteWriteOutcome {
+    bool written = false;
+    std::exception_ptr failure;
+};
+
 // The observable face of the store: holds the last scan as loading / loaded / failed and
-// reloads after every write it makes. Lives on the UI thread; scans run on a worker.
+// reloads after every write it makes. Lives on the UI thread; scans and note writes run on a
+// worker and report back on the UI thread.
 class NoteViewModel : public QObject {
     Q_OBJECT
 public:
@@ -49,6 +59,8 @@ signals:
 
 private:
     void setState(std::shared_ptr<const NoteLoadState> state);
+    // Reloads after a successful write, then answers with `afterReload`.
+    QFuture<bool> afterWrite(QFuture<NoteWriteOutcome> written, std::function<bool()> afterReload);
 
     NoteRepository* repository_;
     std::optional<Note> _selectedNote;

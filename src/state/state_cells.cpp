@@ -27,6 +27,12 @@ void SelectedPathCell::set(std::optional<QString> path) {
     emit changed();
 }
 
+bool FlagCell::value() const {
+    if (beforeRead_)
+        beforeRead_();
+    return value_;
+}
+
 void FlagCell::set(bool value) {
     if (value_ == value)
         return;

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace kelvara {
@@ -40,19 +41,22 @@ private:
 };
 
 // A derived yes/no value whose owner recomputes it; observers read it when asked (exit
-// handling reads whether any tab has unsaved changes).
+// handling reads whether any tab has unsaved changes). An owner that recomputes lazily brings
+// the value up to date in its before-read hook, so a read is always exact.
 class FlagCell : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    bool value() const { return value_; }
+    bool value() const;
     void set(bool value);
+    void setBeforeRead(std::function<void()> hook) { beforeRead_ = std::move(hook); }
 
 signals:
     void changed();
 
 private:
     bool value_ = false;
+    std::function<void()> beforeRead_;
 };
 
 } // namespace kelvara

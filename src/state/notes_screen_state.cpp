@@ -1,0 +1,251 @@
+#include "notes_screen_state.h"
+
+#include "core/debug_log.h"
+#include "file_search.h"
+
+#include <QFileInfo>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace kelvara {
+
+NotesScreenState NotesScreenState::copyWith(Changes changes) const {
+    NotesScreenState next = *this;
+    if (changes.openNotes)
+        next.openNotes = std::move(*changes.openNotes);
+    if (changes.activeNoteIndex)
+        next.activeNoteIndex = *changes.activeNoteIndex;
+    if (changes.foundFiles)
+        next.foundFiles = std::move(*changes.foundFiles);
+    if (changes.isLoading)
+        next.isLoading = *changes.isLoading;
+    if (changes.dataPath)
+        next.dataPath = std::move(*changes.dataPath);
+    return next;
+}
+
+NotesScreenStateNotifier::NotesScreenStateNotifier(NoteRepository& repository,
+                                                   NoteViewModel& viewModel,
+                                                   SelectedNoteCell& selectedNote,
+                                                   SelectedPathCell& selectedPath, QObject* parent)
+    : QObject(parent), repository_(repository), viewModel_(viewModel), selectedNote_(selectedNote),
+      selectedPath_(selectedPath) {}
+
+NotesScreenStateNotifier::~NotesScreenStateNotifier() {
+    if (searchCancel_)
+        searchCancel_->store(true);
+}
+
+void NotesScreenStateNotifier::install(NotesScreenState next) {
+    state_ = std::move(next);
+    emit changed();
+}
+
+void NotesScreenStateNotifier::initialize() {
+    viewModel_.clearSelectedNote();
+    const QString path = repository_.getDataPath();
+    debugLog(QStringLiteral("Data path loaded: ") + path);
+    {
+        NotesScreenState::Changes c;
+        c.dataPath = path;
+        install(state_.copyWith(std::move(c)));
+    }
+    viewModel_.loadNotes();
+}
+
+void NotesScreenStateNotifier::setActiveNoteIndex(int index) {
+    if (index < -1 || index >= state_.openNotes.size())
+        return;
+    {
+        NotesScreenState::Changes c;
+        c.activeNoteIndex = index;
+        install(state_.copyWith(std::move(c)));
+    }
+    _updateNoteState();
+}
+
+void NotesScreenStateNotifier::addOpenNote(const OpenNote& tab) {
+    QList<OpenNote> tabs = state_.openNotes;
+    const int index = static_cast<int>(tabs.size());
+    tabs.append(tab);
+    {
+        NotesScreenState::Changes c;
+        c.openNotes = std::move(tabs);
+        c.activeNoteIndex = index;
+        install(state_.copyWith(std::move(c)));
+    }
+    _updateNoteState();
+}
+
+void NotesScreenStateNotifier::updateOpenNote(int index, const OpenNote& tab) {
+    if (index < 0 || index >= state_.openNotes.size())
+        return;
+    QList<OpenNote> tabs = state_.openNotes;
+    tabs[index] = tab;
+    {
+        NotesScreenState::Changes c;
+        c.openNotes = std::move(tabs);
+        install(state_.copyWith(std::move(c)));
+    }
+    _updateNoteState();
+}
+
+void NotesScreenStateNotifier::removeOpenNote(int index) {
+    if (index < 0 || index >= state_.openNotes.size())
+        return;
+    QList<OpenNote> tabs = state_.openNotes;
+    tabs.removeAt(index);
+    int active = state_.activeNoteIndex;
+    if (index == active)
+        active = tabs.isEmpty() ? -1 : 0;
+    else if (index < active)
+        active -= 1;
+    {
+        NotesScreenState::Changes c;
+        c.openNotes = std::move(tabs);
+        c.activeNoteIndex = active;
+        install(state_.copyWith(std::move(c)));
+    }
+    _updateNoteState();
+}
+
+void NotesScreenStateNotifier::replaceOpenNotes(const QList<OpenNote>& tabs, int activeIndex) {
+    {
+        NotesScreenState::Changes c;
+        c.openNotes = tabs;
+        c.activeNoteIndex = activeIndex;
+        install(state_.copyWith(std::move(c)));
+    }
+}
+
+void NotesScreenStateNotifier::_updateNoteState() {
+    const QList<OpenNote>& tabs = state_.openNotes;
+    if (tabs.isEmpty()) {
+        clearSelectedNote();
+        return;
+    }
+    const int active = state_.activeNoteIndex;
+    if (active < 0 || active >= tabs.size())
+        return;
+    const OpenNote& tab = tabs[active];
+    const auto& titleSelection = tab.titleController()->selection();
+    const bool titleValid =
+        titleSelection && titleSelection->base >= 0 && titleSelection->extent >= 0;
+    const auto bodySelection = tab.editorController()->selection();
+    const bool bodyValid = bodySelection && bodySelection->base >= 0 && bodySelection->extent >= 0;
+    if (!titleValid && !bodyValid) {
+        std::weak_ptr<TabResources> weak = tab.resources;
+        QTimer::singleShot(0, this, [weak] {
+            if (auto resources = weak.lock(); resources && !resources->isReleased())
+                resources->descriptionFocusNode()->requestFocus();
+        });
+    }
+    if (!tab.note) {
+        clearSelectedNote();
+        return;
+    }
+    viewModel_.selectNote(*tab.note);
+    selectedPath_.set(tab.filePath);
+    selectedNote_.set(tab.note);
+}
+
+void NotesScreenStateNotifier::clearSelectedNote() {
+    viewModel_.clearSelectedNote();
+    selectedPath_.set(std::nullopt);
+    selectedNote_.set(std::nullopt);
+}
+
+void NotesScreenStateNotifier::resetState() {
+    for (const OpenNote& tab : state_.openNotes)
+        tab.resources->release();
+    if (searchCancel_)
+        searchCancel_->store(true);
+    ++searchGeneration_;
+    shownSearch_.reset();
+    install(NotesScreenState{});
+}
+
+void NotesScreenStateNotifier::setFoundFiles(const QStringList& files) {
+    {
+        NotesScreenState::Changes c;
+        c.foundFiles = files;
+        install(state_.copyWith(std::move(c)));
+    }
+}
+
+void NotesScreenStateNotifier::setLoading(bool flag) {
+    {
+        NotesScreenState::Changes c;
+        c.isLoading = flag;
+        install(state_.copyWith(std::move(c)));
+    }
+}
+
+QFuture<bool> NotesScreenStateNotifier::searchFilesByName(const QString& folderPath,
+                                                          const QString& query) {
+    // A newer run makes every older one moot: stop its listing and drop what it finds.
+    if (searchCancel_)
+        searchCancel_->store(true);
+    const quint64 generation = ++searchGeneration_;
+    const bool reuse = shownSearch_ && !state_.isLoading && shownSearch_->folder == folderPath &&
+                       shownSearch_->query == query;
+    const QStringList previous = state_.foundFiles;
+    shownSearch_.reset();
+
+    setLoading(true);
+    setFoundFiles({});
+
+    if (reuse) {
+        setFoundFiles(previous);
+        setLoading(false);
+        shownSearch_ = SearchRun{folderPath, query};
+        return QtFuture::makeReadyFuture(true);
+    }
+
+    auto cancel = std::make_shared<std::atomic_bool>(false);
+    searchCancel_ = cancel;
+    QFuture<FileSearchResult> listing =
+        QtConcurrent::run([folderPath, query, cancel]() -> FileSearchResult {
+            if (!QFileInfo(folderPath).isDir())
+                return {};
+            return listFilesByName(folderPath, query, *cancel);
+        });
+    return listing.then(this, [this, generation, folderPath, query](const FileSearchResult& r) {
+        if (generation != searchGeneration_)
+            return false;
+        if (!r.error.isEmpty())
+            debugLog(QStringLiteral("Error searching files: ") + r.error);
+        setFoundFiles(r.files);
+        setLoading(false);
+        if (r.error.isEmpty())
+            shownSearch_ = SearchRun{folderPath, query};
+        return true;
+    });
+}
+
+void NotesScreenStateNotifier::onTabChanged() {
+    const int active = state_.activeNoteIndex;
+    if (active == -1)
+        return;
+    if (active < state_.openNotes.size())
+        updateOpenNote(active, state_.openNotes[active]);
+}
+
+void NotesScreenStateNotifier::_addTitleListener(const OpenNote& tab) {
+    connect(tab.titleController(), &TextController::changed, this,
+            &NotesScreenStateNotifier::onTabChanged);
+}
+
+void NotesScreenStateNotifier::_addEditorListener(const OpenNote& tab) {
+    connect(tab.editorController(), &editor::EditorController::changed, this,
+            &NotesScreenStateNotifier::onTabChanged);
+}
+
+int NotesScreenStateNotifier::indexOfTab(const TabResources* resources) const {
+    for (qsizetype i = 0; i < state_.openNotes.size(); ++i)
+        if (state_.openNotes[i].resources.get() == resources)
+            return static_cast<int>(i);
+    return -1;
+}
+
+} // namespace kelvara

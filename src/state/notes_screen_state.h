@@ -1,0 +1,107 @@
+#pragma once
+
+#include "core/note_repository.h"
+#include "note_view_model.h"
+#include "open_note.h"
+#include "state_cells.h"
+
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <atomic>
+#include <memory>
+#include <optional>
+
+namespace kelvara {
+
+// What the notes workspace shows: the open tabs in order, the active one, the file-name search
+// and the storage folder. Immutable; every change installs a new record.
+struct NotesScreenState {
+    QList<OpenNote> openNotes;
+    int activeNoteIndex = -1;
+    QStringList foundFiles; // paths, in listing order
+    bool isLoading = false;
+    std::optional<QString> dataPath;
+
+    struct Changes {
+        std::optional<QList<OpenNote>> openNotes;
+        std::optional<int> activeNoteIndex;
+        std::optional<QStringList> foundFiles;
+        std::optional<bool> isLoading;
+        std::optional<QString> dataPath;
+    };
+    // Given fields replace, absent ones keep their value; nothing is ever cleared here.
+    NotesScreenState copyWith(Changes changes) const;
+};
+
+// The program-wide holder of the workspace record. Keeps the selection cells in step with the
+// active tab. UI thread only.
+class NotesScreenStateNotifier : public QObject {
+    Q_OBJECT
+public:
+    NotesScreenStateNotifier(NoteRepository& repository, NoteViewModel& viewModel,
+                             SelectedNoteCell& selectedNote, SelectedPathCell& selectedPath,
+                             QObject* parent = nullptr);
+    ~NotesScreenStateNotifier() override;
+
+    const NotesScreenState& state() const { return state_; }
+
+    // Loads the storage path and starts a reload of the view model. A failure of the path
+    // lookup reaches the caller and changes nothing.
+    void initialize();
+
+    void setActiveNoteIndex(int index);
+    void addOpenNote(const OpenNote& tab);
+    void updateOpenNote(int index, const OpenNote& tab);
+    void removeOpenNote(int index);
+    void clearSelectedNote();
+    // Releases every tab's resources and installs a fresh record.
+    void resetState();
+    void setFoundFiles(const QStringList& files);
+    void setLoading(bool flag);
+
+    // Installs the tabs and active index as given, leaving the selection cells alone (the
+    // folder deletion brings them in line itself).
+    void replaceOpenNotes(const QList<OpenNote>& tabs, int activeIndex);
+
+    // Lists the files under `folderPath` whose names contain `query` (case-insensitively) on a
+    // worker and publishes them. Only the latest run publishes its results and its end; the
+    // future says whether this run was the one published.
+    QFuture<bool> searchFilesByName(const QString& folderPath, const QString& query);
+
+    // The change handler of a tab's title and body: refreshes the active tab's record.
+    void _addTitleListener(const OpenNote& tab);
+    void _addEditorListener(const OpenNote& tab);
+
+    // Index of the tab in the current record, or -1.
+    int indexOfTab(const TabResources* resources) const;
+
+    // Largest file the workspace reads as a note; bigger ones cannot be notes.
+    static constexpr qint64 kMaxNoteFileSize = 64LL * 1024 * 1024;
+
+signals:
+    // Once per installed record, also when nothing changed in value.
+    void changed();
+
+private:
+    void install(NotesScreenState next);
+    void _updateNoteState();
+    void onTabChanged();
+
+    NoteRepository& repository_;
+    NoteViewModel& viewModel_;
+    SelectedNoteCell& selectedNote_;
+    SelectedPathCell& selectedPath_;
+    NotesScreenState state_;
+
+    struct SearchRun {
+        QString folder;
+        QString query;
+    };
+    quint64 searchGeneration_ = 0;
+    std::shared_ptr<std::atomic_bool> searchCancel_;
+    std::optional<SearchRun> shownSearch_;
+};
+
+} // namespace kelvara
