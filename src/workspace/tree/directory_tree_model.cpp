@@ -1,6 +1,7 @@
 #include "directory_tree_model.h"
 
 #include "core/debug_log.h"
+#include "core/file_io.h"
 #include "core/paths.h"
 #include "file_icons.h"
 
@@ -137,7 +138,8 @@ std::vector<DirectoryTreeModel::Entry> DirectoryTreeModel::readEntries(const QSt
         // Links are followed; a link that leads nowhere is not shown.
         if (info.isDir())
             entries.push_back({info.fileName(), true});
-        else if (info.exists())
+        // A save's temporary file is no note, even when a save was cut off before its rename.
+        else if (info.exists() && !isTemporaryFileName(info.fileName()))
             entries.push_back({info.fileName(), false});
     }
     if (infos.isEmpty()) {

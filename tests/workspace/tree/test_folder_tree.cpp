@@ -56,6 +56,9 @@ void TestFolderTree::order_data() {
     QTest::newRow("every extension, hidden files too")
         << QStringList{"photo.png", ".hidden", "readme.md", "noext"}
         << QStringList{"store", " .hidden", " noext", " photo.png", " readme.md"};
+    QTest::newRow("a cut-off save's temporary file is not shown")
+        << QStringList{"Log.txt", ".Log.txt.kelvara-save-Ab12Cd", ".Log.txt.kelvara-saved"}
+        << QStringList{"store", " .Log.txt.kelvara-saved", " Log.txt"};
     QTest::newRow("sub-folders stay folded") << QStringList{"z/inner.txt", "a/deep/x.txt", "m.txt"}
                                              << QStringList{"store", " a", " z", " m.txt"};
 }
