@@ -2,6 +2,7 @@
 
 #include "core/debug_log.h"
 #include "core/errors.h"
+#include "ui_delivery.h"
 
 #include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
@@ -77,12 +78,17 @@ QFuture<void> NoteViewModel::loadNotes() {
         }
     });
     // Overlapping loads each publish their own result; the one that finishes last stays.
-    return scan.then(this, [this](const ScanOutcome& outcome) {
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    QFuture<void> result = done->future();
+    deliverOnUiThread<ScanOutcome>(scan, this, [this, done](const ScanOutcome& outcome) {
         if (outcome.tree)
             setState(makeState(NoteLoadState::Kind::Loaded, *outcome.tree));
         else
             setState(makeState(NoteLoadState::Kind::Failed, {}, outcome.error));
+        done->finish();
     });
+    return result;
 }
 
 QFuture<bool> NoteViewModel::insertNote(const Note& note, const QString& password,
@@ -130,23 +136,24 @@ QFuture<bool> NoteViewModel::afterWrite(QFuture<NoteWriteOutcome> written,
         promise->setException(e);
         promise->finish();
     };
-    written.then(this, [this, promise, fail, afterReload](const NoteWriteOutcome& outcome) {
-        if (outcome.failure)
-            return fail(outcome.failure);
-        if (!outcome.written) {
-            promise->addResult(false);
-            promise->finish();
-            return;
-        }
-        loadNotes().then(this, [promise, fail, afterReload] {
-            try {
-                promise->addResult(afterReload());
+    deliverOnUiThread<NoteWriteOutcome>(
+        written, this, [this, promise, fail, afterReload](const NoteWriteOutcome& outcome) {
+            if (outcome.failure)
+                return fail(outcome.failure);
+            if (!outcome.written) {
+                promise->addResult(false);
                 promise->finish();
-            } catch (...) {
-                fail(std::current_exception());
+                return;
             }
+            loadNotes().then(this, [promise, fail, afterReload] {
+                try {
+                    promise->addResult(afterReload());
+                    promise->finish();
+                } catch (...) {
+                    fail(std::current_exception());
+                }
+            });
         });
-    });
     return result;
 }
 

@@ -2,8 +2,10 @@
 
 #include "core/debug_log.h"
 #include "file_search.h"
+#include "ui_delivery.h"
 
 #include <QFileInfo>
+#include <QPromise>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -210,17 +212,24 @@ QFuture<bool> NotesScreenStateNotifier::searchFilesByName(const QString& folderP
                 return {};
             return listFilesByName(folderPath, query, *cancel);
         });
-    return listing.then(this, [this, generation, folderPath, query](const FileSearchResult& r) {
-        if (generation != searchGeneration_)
-            return false;
-        if (!r.error.isEmpty())
-            debugLog(QStringLiteral("Error searching files: ") + r.error);
-        setFoundFiles(r.files);
-        setLoading(false);
-        if (r.error.isEmpty())
-            shownSearch_ = SearchRun{folderPath, query};
-        return true;
-    });
+    auto published = std::make_shared<QPromise<bool>>();
+    published->start();
+    QFuture<bool> result = published->future();
+    deliverOnUiThread<FileSearchResult>(
+        listing, this, [this, generation, folderPath, query, published](const FileSearchResult& r) {
+            const bool latest = generation == searchGeneration_;
+            if (latest) {
+                if (!r.error.isEmpty())
+                    debugLog(QStringLiteral("Error searching files: ") + r.error);
+                setFoundFiles(r.files);
+                setLoading(false);
+                if (r.error.isEmpty())
+                    shownSearch_ = SearchRun{folderPath, query};
+            }
+            published->addResult(latest);
+            published->finish();
+        });
+    return result;
 }
 
 void NotesScreenStateNotifier::onTabChanged() {

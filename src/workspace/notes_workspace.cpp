@@ -1,0 +1,591 @@
+#include "notes_workspace.h"
+
+#include "core/debug_log.h"
+#include "core/errors.h"
+#include "core/note_repository.h"
+#include "core/paths.h"
+#include "dialogs/app_toast.h"
+#include "dialogs/overlay_layer.h"
+#include "dialogs/password_dialog.h"
+#include "dialogs/pin_generator.h"
+#include "dialogs/unsaved_changes_dialog.h"
+#include "dialogs/verify_password_form.h"
+#include "dialogs/verify_pin_form.h"
+#include "editor/editor_controller.h"
+#include "state/text_controller.h"
+#include "state/ui_delivery.h"
+#include "state/unsaved_changes.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <filesystem>
+#include <system_error>
+
+namespace kelvara {
+
+namespace {
+
+QString boolText(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// Runs `action` after the pending paint events, as "after the next frame".
+template <typename F> void afterNextFrame(QObject* context, F action) {
+    QTimer::singleShot(0, context, std::move(action));
+}
+
+} // namespace
+
+// What a save wrote, taken when the password arrived: the tab, its record at that moment and
+// the note record handed to the store.
+struct NotesWorkspace::SaveSnapshot {
+    std::shared_ptr<TabResources> tab;
+    OpenNote before;
+    Note record;
+    QByteArray writtenJson;
+    int writtenLength = 0;
+    bool wasNew = false;
+};
+
+NotesWorkspace::NotesWorkspace(AppScope& scope, OverlayLayer* overlay, QObject* parent)
+    : QObject(parent), scope_(scope), notifier_(scope.notesScreenStateProvider()),
+      overlay_(overlay) {
+    // The exit prompt reads the flag; create its tracker with the workspace.
+    scope_.hasAnyUnsavedChangesProvider();
+}
+
+void NotesWorkspace::toastSuccess(const QString& message) {
+    AppToast::show(overlay_, message, AppToast::kSuccessDuration, AppToast::kSuccessIcon);
+}
+void NotesWorkspace::toastWarning(const QString& message) {
+    AppToast::show(overlay_, message, AppToast::kProblemDuration, AppToast::kWarningIcon);
+}
+void NotesWorkspace::toastError(const QString& message) {
+    AppToast::show(overlay_, message, AppToast::kProblemDuration, AppToast::kErrorIcon);
+}
+
+void NotesWorkspace::clearSelectionCells() {
+    scope_.noteViewModelProvider().clearSelectedNote();
+    scope_.selectedPath().set(std::nullopt);
+    scope_.selectedNoteProvider().set(std::nullopt);
+}
+
+void NotesWorkspace::attachListeners(const OpenNote& tab) {
+    notifier_._addTitleListener(tab);
+    notifier_._addEditorListener(tab);
+}
+
+// ---- Opening ----------------------------------------------------------------------------
+
+std::optional<Note> NotesWorkspace::_readNoteFromFile(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        debugLog(QStringLiteral("File does not exist: ") + path);
+        return std::nullopt;
+    }
+    try {
+        // Search results can be any file; one that no note can be as large as is not read.
+        if (info.size() > NotesScreenStateNotifier::kMaxNoteFileSize)
+            throw FileSystemError(QStringLiteral("file too large"));
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw FileSystemError(
+                QStringLiteral("Cannot open file, path = '%1' (%2)").arg(path, file.errorString()));
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw FileSystemError(
+                QStringLiteral("Cannot read file, path = '%1' (%2)").arg(path, file.errorString()));
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString content = decoder.decode(bytes);
+        if (decoder.hasError())
+            throw FormatError(QStringLiteral("Invalid UTF-8 byte sequence"));
+        // The base name without its last extension (a name that is all extension stays whole).
+        const QString baseName =
+            info.completeBaseName().isEmpty() ? info.fileName() : info.completeBaseName();
+        const ParsedNoteName name = parseNoteFileName(baseName);
+        return Note{name.id, name.title, std::move(content), info.lastRead(), path};
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("Error reading note file ") + path + QStringLiteral(": ") +
+                 errorText(e));
+        return std::nullopt;
+    }
+}
+
+void NotesWorkspace::fileTapped(const QString& path) {
+    debugLog(QStringLiteral("File tapped: ") + path);
+    if (const std::optional<Note> note = _readNoteFromFile(path))
+        _verifyAndShowNote(*note, path);
+}
+
+void NotesWorkspace::searchResultTapped(const Note& note, const QString& path) {
+    scope_.noteViewModelProvider().clearSelectedNote();
+    _verifyAndShowNote(note, path);
+}
+
+void NotesWorkspace::_verifyAndShowNote(const Note& note, const QString& path) {
+    const NotesScreenState& state = notifier_.state();
+    for (qsizetype i = 0; i < state.openNotes.size(); ++i) {
+        if (state.openNotes[i].filePath != path)
+            continue;
+        switchToTab(static_cast<int>(i));
+        return;
+    }
+    QPointer<NotesWorkspace> self(this);
+    VerifyPasswordForm::open(overlay_, note, [self, note, path](const QString& plainText) {
+        if (self)
+            self->openVerifiedNote(note, path, plainText);
+    });
+}
+
+void NotesWorkspace::openVerifiedNote(const Note& note, const QString& path,
+                                      const QString& plainText) {
+    try {
+        std::unique_ptr<editor::EditorController> editor(
+            editor::EditorController::fromJson(plainText));
+        const int length = editor->length();
+        auto resources = std::make_shared<TabResources>(note.title, editor.release());
+        OpenNote tab{note, path, plainText, resources, std::nullopt};
+        // The first answer of change tracking doubles as the log line below.
+        QByteArray baseline = plainText.toUtf8();
+        const bool bodyDiffers = resources->currentJson() != baseline;
+        resources->primeBaseline(plainText, std::move(baseline), length);
+        attachListeners(tab);
+        notifier_.addOpenNote(tab);
+        scope_.noteViewModelProvider().selectNote(note);
+        scope_.selectedPath().set(path);
+        scope_.selectedNoteProvider().set(note);
+        std::weak_ptr<TabResources> weak = resources;
+        const QString filePath = note.filePath;
+        afterNextFrame(this, [weak, filePath] {
+            auto r = weak.lock();
+            if (!r || r->isReleased())
+                return;
+            r->descriptionFocusNode()->requestFocus();
+            debugLog(QStringLiteral("Focusing description for new note: ") + filePath);
+        });
+        debugLog(QStringLiteral("Opened note: ") + note.filePath);
+        debugLog(QStringLiteral("Title: ") + resources->titleController()->text());
+        const bool titleDiffers = resources->titleController()->text() != note.title;
+        debugLog(QStringLiteral("Initial hasUnsavedChanges: ") +
+                 boolText(titleDiffers || bodyDiffers));
+    } catch (const std::exception& e) {
+        debugLog(QStringLiteral("Error opening note: ") + errorText(e));
+        toastError(errorText(e));
+        const NotesScreenState& state = notifier_.state();
+        if (state.activeNoteIndex >= 0 && state.activeNoteIndex < state.openNotes.size())
+            _restoreNoteFocus(state.openNotes[state.activeNoteIndex]);
+    }
+}
+
+// ---- Creating and saving ----------------------------------------------------------------
+
+void NotesWorkspace::_createNote(const QString& folderPath) {
+    debugLog(QStringLiteral("Creating note in: ") + folderPath);
+    auto resources = std::make_shared<TabResources>(QString(), new editor::EditorController);
+    OpenNote tab{std::nullopt, std::nullopt, std::nullopt, resources, folderPath};
+    attachListeners(tab);
+    notifier_.addOpenNote(tab);
+    notifier_.setActiveNoteIndex(static_cast<int>(notifier_.state().openNotes.size()) - 1);
+    scope_.selectedPath().set(std::nullopt);
+    scope_.selectedNoteProvider().set(std::nullopt);
+    std::weak_ptr<TabResources> weak = resources;
+    afterNextFrame(this, [weak] {
+        if (auto r = weak.lock(); r && !r->isReleased())
+            r->titleFocusNode()->requestFocus();
+    });
+}
+
+void NotesWorkspace::_saveNote(std::function<void()> onSuccess) {
+    const NotesScreenState& state = notifier_.state();
+    const int active = state.activeNoteIndex;
+    if (active < 0 || active >= state.openNotes.size())
+        return;
+    const OpenNote& tab = state.openNotes[active];
+    if (tab.titleController()->text().trimmed().isEmpty()) {
+        toastWarning(QStringLiteral("Please enter a note title"));
+        return;
+    }
+    if (tab.editorController()->length() <= 1) {
+        toastWarning(QStringLiteral("Note content cannot be empty"));
+        return;
+    }
+    QPointer<NotesWorkspace> self(this);
+    std::shared_ptr<TabResources> resources = tab.resources;
+    PasswordDialog::open(overlay_, [self, resources, onSuccess](const QString& password) {
+        if (self)
+            self->writeNote(resources, password, onSuccess);
+    });
+}
+
+void NotesWorkspace::writeNote(std::shared_ptr<TabResources> tab, const QString& password,
+                               std::function<void()> onSuccess) {
+    const int index = notifier_.indexOfTab(tab.get());
+    if (index < 0 || tab->isReleased())
+        return;
+    SaveSnapshot snap;
+    snap.tab = tab;
+    snap.before = notifier_.state().openNotes[index];
+    snap.wasNew = !snap.before.note.has_value();
+    // What is written is what this tab counts as saved afterwards, whatever is typed meanwhile.
+    snap.writtenJson = tab->currentJson();
+    snap.writtenLength = tab->editorController()->length();
+    const std::optional<Note>& old = snap.before.note;
+    snap.record =
+        Note{old ? old->id : std::nullopt, tab->titleController()->text().trimmed(),
+             QString::fromUtf8(snap.writtenJson), old ? old->date : QDateTime::currentDateTime(),
+             snap.before.filePath.value_or(QString())};
+
+    NoteViewModel& viewModel = scope_.noteViewModelProvider();
+    QFuture<bool> write = snap.wasNew
+                              ? viewModel.insertNote(snap.record, password, snap.before.folderPath)
+                              : viewModel.updateNote(snap.record, password);
+    write.then(this, [this, snap, onSuccess](QFuture<bool> done) {
+        try {
+            done.result();
+        } catch (...) {
+            toastError(errorText(std::current_exception()));
+            restoreFocus(snap.tab);
+            emit saveFinished(false);
+            return;
+        }
+        finishSave(snap, onSuccess);
+        emit saveFinished(true);
+    });
+}
+
+void NotesWorkspace::finishSave(const SaveSnapshot& snap, std::function<void()> onSuccess) {
+    // The tab may have been closed, or the workspace reset, while the file was written: the
+    // note is stored all the same, so say so, and leave the released tab alone.
+    const int index = snap.tab->isReleased() ? -1 : notifier_.indexOfTab(snap.tab.get());
+    if (index < 0) {
+        scope_.noteViewModelProvider().loadNotes();
+        toastSuccess(snap.wasNew ? QStringLiteral("Note created successfully")
+                                 : QStringLiteral("Note updated successfully"));
+        return;
+    }
+    const QString written = snap.record.content;
+    snap.tab->primeBaseline(written, snap.writtenJson, snap.writtenLength);
+    notifier_.updateOpenNote(index,
+                             notifier_.state().openNotes[index].copyWith(written, snap.record));
+    if (snap.wasNew)
+        _finalizeNoteCreation(snap, index);
+    else
+        _finalizeNoteUpdate(snap, index);
+    if (onSuccess)
+        onSuccess();
+    restoreFocus(snap.tab);
+}
+
+void NotesWorkspace::_finalizeNoteCreation(const SaveSnapshot& snap, int index) {
+    try {
+        const OpenNote& tab = notifier_.state().openNotes.at(index);
+        const QString folder =
+            tab.folderPath ? *tab.folderPath : scope_.noteRepositoryProvider().getDataPath();
+        const QString newPath = joinPath(
+            folder, NoteRepository::sanitizeFilename(snap.record.title) + QStringLiteral(".txt"));
+        scope_.noteViewModelProvider().loadNotes();
+        OpenNote next{snap.record, newPath, snap.record.content, tab.resources, tab.folderPath};
+        notifier_.updateOpenNote(index, next);
+        scope_.noteViewModelProvider().selectNote(snap.record);
+        scope_.selectedPath().set(newPath);
+        scope_.selectedNoteProvider().set(snap.record);
+        toastSuccess(QStringLiteral("Note created successfully"));
+    } catch (const std::exception& e) {
+        toastError(QStringLiteral("Error creating note: ") + errorText(e));
+    }
+}
+
+void NotesWorkspace::_finalizeNoteUpdate(const SaveSnapshot& snap, int index) {
+    try {
+        const OpenNote& tab = notifier_.state().openNotes.at(index);
+        // The name the store wrote: the title given with the password, not one typed since.
+        const QString oldPath = tab.filePath.value_or(QString());
+        const QString newPath =
+            joinPath(QFileInfo(oldPath).path(),
+                     NoteRepository::sanitizeFilename(snap.record.title) + QStringLiteral(".txt"));
+        if (oldPath != newPath && QFileInfo::exists(oldPath)) {
+            QFile file(oldPath);
+            if (!file.rename(newPath))
+                debugLog(QStringLiteral("Error renaming file from ") + oldPath +
+                         QStringLiteral(" to ") + newPath + QStringLiteral(": ") +
+                         file.errorString());
+        }
+        scope_.noteViewModelProvider().loadNotes();
+        OpenNote next{snap.record, newPath, snap.record.content, tab.resources, std::nullopt};
+        notifier_.updateOpenNote(index, next);
+        scope_.noteViewModelProvider().selectNote(snap.record);
+        scope_.selectedPath().set(newPath);
+        scope_.selectedNoteProvider().set(snap.record);
+        toastSuccess(QStringLiteral("Note updated successfully"));
+    } catch (const std::exception& e) {
+        toastError(QStringLiteral("Error updating note: ") + errorText(e));
+    }
+}
+
+void NotesWorkspace::_restoreNoteFocus(const OpenNote& tab) {
+    restoreFocus(tab.resources);
+}
+
+void NotesWorkspace::restoreFocus(const std::shared_ptr<TabResources>& tab) {
+    std::weak_ptr<TabResources> weak = tab;
+    afterNextFrame(this, [this, weak] {
+        auto r = weak.lock();
+        if (!r || r->isReleased() || notifier_.indexOfTab(r.get()) < 0)
+            return;
+        if (!r->titleController()->text().trimmed().isEmpty()) {
+            r->descriptionFocusNode()->requestFocus();
+            debugLog(QStringLiteral("Restoring focus to description after save (has title)"));
+        } else {
+            r->titleFocusNode()->requestFocus();
+            debugLog(QStringLiteral("Restoring focus to title after save (empty title)"));
+        }
+    });
+}
+
+// ---- Closing ----------------------------------------------------------------------------
+
+void NotesWorkspace::_showUnsavedChangesDialog(std::function<void()> onSave,
+                                               std::function<void()> onDiscard,
+                                               std::function<void()> onCancel) {
+    if (!overlay_)
+        return;
+    auto* dialog =
+        new UnsavedChangesDialog(std::move(onSave), std::move(onDiscard), std::move(onCancel));
+    overlay_->showDialog(dialog);
+}
+
+void NotesWorkspace::closeTab(const std::shared_ptr<TabResources>& tab) {
+    const int index = notifier_.indexOfTab(tab.get());
+    if (index < 0)
+        return;
+    notifier_.removeOpenNote(index);
+    tab->release();
+    _updateActiveNoteFocus(index);
+}
+
+void NotesWorkspace::_closeNote(int index) {
+    const NotesScreenState& state = notifier_.state();
+    if (index < 0 || index >= state.openNotes.size())
+        return;
+    const OpenNote tab = state.openNotes[index];
+    const bool unsaved = _hasUnsavedChanges(tab);
+    debugLog(QStringLiteral("Closing note: ") + tab.filePath.value_or(QStringLiteral("Untitled")) +
+             QStringLiteral(", hasUnsavedChanges=") + boolText(unsaved));
+    if (!unsaved) {
+        closeTab(tab.resources);
+        return;
+    }
+    QPointer<NotesWorkspace> self(this);
+    std::shared_ptr<TabResources> resources = tab.resources;
+    _showUnsavedChangesDialog(
+        [self, resources] {
+            if (!self)
+                return;
+            const int at = self->notifier_.indexOfTab(resources.get());
+            if (at < 0)
+                return;
+            if (self->notifier_.state().activeNoteIndex != at)
+                self->notifier_.setActiveNoteIndex(at);
+            self->_saveNote([self, resources] {
+                if (self)
+                    self->closeTab(resources);
+            });
+        },
+        [self, resources] {
+            if (self)
+                self->closeTab(resources);
+        },
+        [] {});
+}
+
+void NotesWorkspace::_cancelNewNote() {
+    const NotesScreenState& state = notifier_.state();
+    const int active = state.activeNoteIndex;
+    if (active < 0 || active >= state.openNotes.size())
+        return;
+    const OpenNote tab = state.openNotes[active];
+    std::shared_ptr<TabResources> resources = tab.resources;
+    if (!_hasUnsavedChanges(tab)) {
+        tab.editorController()->collapseSelectionToStart();
+        closeTab(resources);
+        return;
+    }
+    QPointer<NotesWorkspace> self(this);
+    _showUnsavedChangesDialog(
+        [self, resources] {
+            if (!self)
+                return;
+            self->_saveNote([self, resources] {
+                if (self)
+                    self->closeTab(resources);
+            });
+        },
+        [self, resources] {
+            if (self)
+                self->closeTab(resources);
+        },
+        [] {});
+}
+
+void NotesWorkspace::_updateActiveNoteFocus(int closedIndex) {
+    const int count = static_cast<int>(notifier_.state().openNotes.size());
+    const int next = count == 0 ? -1 : (closedIndex > 0 ? closedIndex - 1 : 0);
+    notifier_.setActiveNoteIndex(next);
+    if (next == -1 || next >= count) {
+        debugLog(QStringLiteral("No active note to focus after closing note at index: ") +
+                 QString::number(closedIndex));
+        return;
+    }
+    _restoreNoteFocus(notifier_.state().openNotes[next]);
+}
+
+void NotesWorkspace::switchToTab(int index) {
+    const NotesScreenState& state = notifier_.state();
+    if (index < 0 || index >= state.openNotes.size())
+        return;
+    const int active = state.activeNoteIndex;
+    if (active != -1 && active < state.openNotes.size())
+        state.openNotes[active].editorController()->collapseSelectionToStart();
+    notifier_.setActiveNoteIndex(index);
+    _restoreNoteFocus(notifier_.state().openNotes[index]);
+}
+
+// ---- Deleting ---------------------------------------------------------------------------
+
+void NotesWorkspace::_showDeleteConfirmationDialog(const QString& path,
+                                                   std::function<void()> action) {
+    const QString pin = generateDeletePin();
+    const QString name = QFileInfo(path).fileName();
+    VerifyPinForm::open(overlay_, name, pin, std::move(action));
+}
+
+void NotesWorkspace::confirmAndDeleteFile(const QString& path) {
+    QPointer<NotesWorkspace> self(this);
+    _showDeleteConfirmationDialog(path, [self, path] {
+        if (self)
+            self->_deleteFile(path);
+    });
+}
+
+void NotesWorkspace::confirmAndDeleteFolder(const QString& path) {
+    QPointer<NotesWorkspace> self(this);
+    _showDeleteConfirmationDialog(path, [self, path] {
+        if (self)
+            self->_deleteFolder(path);
+    });
+}
+
+void NotesWorkspace::_deleteFile(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir())
+        return;
+    QFile file(path);
+    if (!file.remove()) {
+        toastError(
+            QStringLiteral("Error deleting note: ") +
+            FileSystemError(
+                QStringLiteral("Deletion failed, path = '%1' (%2)").arg(path, file.errorString()))
+                .text());
+        emit deletionFinished(false);
+        return;
+    }
+    scope_.noteViewModelProvider().loadNotes().then(this, [this, path] {
+        try {
+            const NotesScreenState state = notifier_.state();
+            for (const OpenNote& tab : state.openNotes) {
+                if (tab.filePath != path)
+                    continue;
+                tab.editorController()->collapseSelectionToStart();
+                closeTab(tab.resources);
+                break;
+            }
+            if (state.openNotes.isEmpty() || scope_.selectedPath().value() == path)
+                clearSelectionCells();
+            toastSuccess(QStringLiteral("Note deleted successfully"));
+            emit deletionFinished(true);
+        } catch (const std::exception& e) {
+            toastError(QStringLiteral("Error deleting note: ") + errorText(e));
+            emit deletionFinished(false);
+        }
+    });
+}
+
+namespace {
+
+// Empty when the folder is gone; otherwise why not. Runs on a worker.
+QString removeFolderTree(const QString& path) {
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::path(path.toStdString()), ec);
+    if (!ec)
+        return {};
+    return QStringLiteral("Deletion failed, path = '%1' (%2)")
+        .arg(path, QString::fromLocal8Bit(ec.message().c_str()));
+}
+
+bool liesInside(const std::optional<QString>& filePath, const QString& folder) {
+    return filePath && filePath->startsWith(folder + QLatin1Char('/'));
+}
+
+} // namespace
+
+void NotesWorkspace::_deleteFolder(const QString& path) {
+    if (!QFileInfo(path).isDir())
+        return;
+    // A large tree takes a while to remove: the window keeps painting meanwhile.
+    QFuture<QString> removal = QtConcurrent::run(removeFolderTree, path);
+    deliverOnUiThread<QString>(removal, this, [this, path](const QString& failure) {
+        if (!failure.isEmpty()) {
+            toastError(QStringLiteral("Error deleting folder: ") + failure);
+            emit deletionFinished(false);
+            return;
+        }
+        scope_.noteViewModelProvider().loadNotes();
+        const NotesScreenState& state = notifier_.state();
+        QList<OpenNote> kept;
+        QList<OpenNote> removed;
+        for (const OpenNote& tab : state.openNotes)
+            (liesInside(tab.filePath, path) ? removed : kept).append(tab);
+        int active = -1;
+        if (!kept.isEmpty())
+            active = std::min(state.activeNoteIndex, static_cast<int>(kept.size()) - 1);
+        notifier_.replaceOpenNotes(kept, active);
+        for (const OpenNote& tab : removed)
+            tab.resources->release();
+        if (kept.isEmpty() || liesInside(scope_.selectedPath().value(), path))
+            clearSelectionCells();
+        toastSuccess(QStringLiteral("Folder deleted successfully"));
+        emit deletionFinished(true);
+    });
+}
+
+// ---- Searching --------------------------------------------------------------------------
+
+void NotesWorkspace::attachSearchHandler(TextController* searchController) {
+    searchController_ = searchController;
+    connect(searchController, &TextController::changed, this, &NotesWorkspace::runSearch);
+}
+
+void NotesWorkspace::runSearch() {
+    if (!searchController_)
+        return;
+    QString root;
+    try {
+        root = scope_.noteRepositoryProvider().getDataPath();
+    } catch (const std::exception&) {
+        return; // the lookup logged it; the folder panel shows the failure
+    }
+    notifier_.searchFilesByName(root, searchController_->text()).then(this, [this](bool published) {
+        if (!published)
+            return;
+        if (searchController_ && searchController_->text().isEmpty()) {
+            scope_.noteViewModelProvider().clearSelectedNote();
+            scope_.selectedPath().set(std::nullopt);
+        }
+        emit searchFinished();
+    });
+}
+
+} // namespace kelvara

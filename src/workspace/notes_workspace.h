@@ -1,0 +1,90 @@
+#pragma once
+
+#include "core/note.h"
+#include "state/app_scope.h"
+#include "state/notes_screen_state.h"
+#include "state/open_note.h"
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <optional>
+
+namespace kelvara {
+
+class OverlayLayer;
+class TextController;
+
+// The life of a note in the workspace: open, create, save, close, delete and search. It works
+// on the program-wide workspace record and reports through the overlay layer's prompts and
+// toasts; it knows no widget of the screen, which only lays out and forwards to it.
+class NotesWorkspace : public QObject {
+    Q_OBJECT
+public:
+    NotesWorkspace(AppScope& scope, OverlayLayer* overlay, QObject* parent = nullptr);
+
+    NotesScreenStateNotifier& notifier() const { return notifier_; }
+
+    // Opening.
+    static std::optional<Note> _readNoteFromFile(const QString& path);
+    // A click on a note file in the folder tree.
+    void fileTapped(const QString& path);
+    // A click on a search result row.
+    void searchResultTapped(const Note& note, const QString& path);
+    void _verifyAndShowNote(const Note& note, const QString& path);
+
+    // Creating and saving.
+    void _createNote(const QString& folderPath);
+    void _saveNote(std::function<void()> onSuccess = {});
+    void _restoreNoteFocus(const OpenNote& tab);
+
+    // Closing.
+    void _closeNote(int index);
+    void _cancelNewNote();
+    void _updateActiveNoteFocus(int closedIndex);
+    // A tab-strip click on tab `index`.
+    void switchToTab(int index);
+
+    // Deleting.
+    void _showDeleteConfirmationDialog(const QString& path, std::function<void()> action);
+    void confirmAndDeleteFile(const QString& path);
+    void confirmAndDeleteFolder(const QString& path);
+    void _deleteFile(const QString& path);
+    void _deleteFolder(const QString& path);
+
+    // Searching: every change of the search field's text or caret starts a run.
+    void attachSearchHandler(TextController* searchController);
+    void runSearch();
+
+signals:
+    // For observers that wait for a workflow to finish (tests, the screen's busy marks).
+    void saveFinished(bool succeeded);
+    void deletionFinished(bool succeeded);
+    void searchFinished();
+
+private:
+    struct SaveSnapshot;
+    void openVerifiedNote(const Note& note, const QString& path, const QString& plainText);
+    void writeNote(std::shared_ptr<TabResources> tab, const QString& password,
+                   std::function<void()> onSuccess);
+    void finishSave(const SaveSnapshot& snapshot, std::function<void()> onSuccess);
+    void _finalizeNoteCreation(const SaveSnapshot& snapshot, int index);
+    void _finalizeNoteUpdate(const SaveSnapshot& snapshot, int index);
+    void restoreFocus(const std::shared_ptr<TabResources>& tab);
+    // Removes the tab, releases its resources and activates its left neighbour.
+    void closeTab(const std::shared_ptr<TabResources>& tab);
+    void _showUnsavedChangesDialog(std::function<void()> onSave, std::function<void()> onDiscard,
+                                   std::function<void()> onCancel);
+    void attachListeners(const OpenNote& tab);
+    void clearSelectionCells();
+    void toastSuccess(const QString& message);
+    void toastWarning(const QString& message);
+    void toastError(const QString& message);
+
+    AppScope& scope_;
+    NotesScreenStateNotifier& notifier_;
+    QPointer<OverlayLayer> overlay_;
+    QPointer<TextController> searchController_;
+};
+
+} // namespace kelvara

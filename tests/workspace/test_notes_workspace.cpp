@@ -1,0 +1,520 @@
+#include "common/widget_test_main.h"
+#include "state/unsaved_changes.h"
+#include "workspace_fixture.h"
+
+#include <QThread>
+
+using namespace kelvara;
+using namespace kelvara::test;
+
+class TestNotesWorkspace : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readNoteFromFile_data();
+    void readNoteFromFile();
+    void openWithWrongThenRightPassword();
+    void openingAnOpenFileSwitchesToItsTab();
+    void openingTextThatIsNotADocumentAddsNoTab();
+    void createAndSave_data();
+    void createAndSave();
+    void cancelledPasswordDialogChangesNothing();
+    void saveUnderANewTitleRenamesTheFile();
+    void closeActivatesTheLeftNeighbour_data();
+    void closeActivatesTheLeftNeighbour();
+    void closeWithUnsavedChanges_data();
+    void closeWithUnsavedChanges();
+    void deleteFileClosesItsTab();
+    void deleteFolderClosesTabsInsideOnly();
+    void searchHandlerFollowsTheField();
+    void editsDuringASaveStayUnsaved();
+    void saveOfAClosedTabTouchesNoOtherTab();
+    void writesRunOffTheUiThread();
+};
+
+void TestNotesWorkspace::readNoteFromFile_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<qint64>("id"); // -1: none
+    QTest::addColumn<QString>("log");
+    QTest::newRow("id") << "Shopping_12.txt" << QByteArray("abc") << true << "Shopping" << 12LL
+                        << "";
+    QTest::newRow("bare underscore")
+        << "Shopping_.txt" << QByteArray("a") << true << "Shopping_" << -1LL << "";
+    QTest::newRow("letters before digits")
+        << "Shopping_x12.txt" << QByteArray("a") << true << "Shopping_x12" << -1LL << "";
+    QTest::newRow("last suffix only")
+        << "a_1_2.txt" << QByteArray("a") << true << "a_1" << 2LL << "";
+    QTest::newRow("any extension")
+        << "movie.mkv" << QByteArray("a") << true << "movie" << -1LL << "";
+    QTest::newRow("id too large") << "n_99999999999999999999.txt" << QByteArray("a") << false << ""
+                                  << -1LL << "Error reading note file ";
+    QTest::newRow("not UTF-8") << "bad.txt" << QByteArray("\xff\xfe") << false << "" << -1LL
+                               << "Error reading note file ";
+    QTest::newRow("too large") << "huge.txt" << QByteArray() << false << "" << -1LL
+                               << "file too large";
+    QTest::newRow("missing") << "" << QByteArray() << false << "" << -1LL
+                             << "File does not exist: ";
+}
+
+void TestNotesWorkspace::readNoteFromFile() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, read);
+    QFETCH(QString, title);
+    QFETCH(qint64, id);
+    QFETCH(QString, log);
+    Sandbox sandbox;
+    const QString path =
+        sandbox.root() + QLatin1Char('/') + (name.isEmpty() ? QStringLiteral("gone.txt") : name);
+    if (!name.isEmpty())
+        Sandbox::writeFile(path, bytes);
+    if (QTest::currentDataTag() == QByteArray("too large")) {
+        // Sparse: larger than any note, without writing the bytes.
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.resize(NotesScreenStateNotifier::kMaxNoteFileSize + 1));
+    }
+    LogCapture lines;
+    const std::optional<Note> note = NotesWorkspace::_readNoteFromFile(path);
+    QCOMPARE(note.has_value(), read);
+    if (read) {
+        QCOMPARE(note->title, title);
+        QCOMPARE(note->id, id < 0 ? std::nullopt : std::optional<qint64>(id));
+        QCOMPARE(note->content, QString::fromUtf8(bytes));
+        QCOMPARE(note->filePath, path);
+        QVERIFY(lines.lines().isEmpty());
+    } else if (log == QLatin1String("file too large")) {
+        QVERIFY(lines.contains(QStringLiteral("Error reading note file ") + path +
+                               QStringLiteral(": file too large")));
+    } else {
+        QVERIFY(lines.anyStartsWith(log + (log.startsWith(QLatin1String("File")) ? path : path)));
+    }
+}
+
+void TestNotesWorkspace::openWithWrongThenRightPassword() {
+    WorkspaceFixture f;
+    const QString file = f.path(QStringLiteral("Shopping_12.txt"));
+    writeNoteFile(file, kBody, QStringLiteral("password1"));
+    LogCapture log;
+    f.ws->fileTapped(file);
+    auto* form = f.top<VerifyPasswordForm>();
+    QVERIFY(form);
+    form->passwordField()->lineEdit()->setText(QStringLiteral("password2"));
+    form->_submit();
+    QCOMPARE(form->passwordField()->error(), QStringLiteral("Incorrect password"));
+    QVERIFY(f.state().openNotes.isEmpty());
+
+    form->passwordField()->lineEdit()->setText(QStringLiteral("password1"));
+    form->_submit();
+    QCOMPARE(f.state().openNotes.size(), 1);
+    QCOMPARE(f.state().activeNoteIndex, 0);
+    const OpenNote tab = f.tab(0);
+    QCOMPARE(tab.titleController()->text(), QStringLiteral("Shopping"));
+    QCOMPARE(tab.note->id, std::optional<qint64>(12));
+    QCOMPARE(tab.filePath, std::optional<QString>(file));
+    QCOMPARE(tab.savedContent, std::optional<QString>(kBody));
+    QVERIFY(!tab.folderPath);
+    QCOMPARE(f.scope->selectedPath().value(), std::optional<QString>(file));
+    QCOMPARE(f.scope->selectedNoteProvider().value()->title, QStringLiteral("Shopping"));
+    QVERIFY(!_hasUnsavedChanges(tab));
+    const QStringList lines = log.lines();
+    const qsizetype opened = lines.indexOf(QStringLiteral("Opened note: ") + file);
+    QVERIFY(opened >= 0);
+    QCOMPARE(lines.value(opened + 1), QStringLiteral("Title: Shopping"));
+    QCOMPARE(lines.value(opened + 2), QStringLiteral("Initial hasUnsavedChanges: false"));
+    QSignalSpy focus(tab.descriptionFocusNode(), &FocusHandle::focusRequested);
+    QTRY_VERIFY(focus.count() >= 1);
+    QVERIFY(log.contains(QStringLiteral("Focusing description for new note: ") + file));
+    for (const QString& l : log.lines())
+        QVERIFY2(!l.contains(QStringLiteral("hello")), qPrintable(l));
+}
+
+void TestNotesWorkspace::openingAnOpenFileSwitchesToItsTab() {
+    WorkspaceFixture f;
+    const QString a = f.path(QStringLiteral("a.txt"));
+    const QString b = f.path(QStringLiteral("b.txt"));
+    writeNoteFile(a, kBody, QStringLiteral("password1"));
+    writeNoteFile(b, kBody, QStringLiteral("password1"));
+    QVERIFY(f.open(a, QStringLiteral("password1")));
+    WorkspaceFixture::type(f.tab(0), QStringLiteral("!"));
+    QVERIFY(f.open(b, QStringLiteral("password1")));
+    f.tab(1).editorController()->setSelection(3, 5);
+    f.ws->fileTapped(a);
+    QVERIFY(!f.layer->hasDialog());
+    QCOMPARE(f.state().openNotes.size(), 2);
+    QCOMPARE(f.state().activeNoteIndex, 0);
+    QVERIFY(_hasUnsavedChanges(f.tab(0)));
+    QCOMPARE(f.tab(1).editorController()->selection()->extent, 0);
+}
+
+void TestNotesWorkspace::openingTextThatIsNotADocumentAddsNoTab() {
+    WorkspaceFixture f;
+    const QString file = f.path(QStringLiteral("plain.txt"));
+    writeNoteFile(file, QStringLiteral("{\"not\":\"an array\"}"), QStringLiteral("password1"));
+    LogCapture log;
+    QVERIFY(f.open(file, QStringLiteral("password1")));
+    QVERIFY(f.state().openNotes.isEmpty());
+    QVERIFY(log.anyStartsWith(QStringLiteral("Error opening note: ")));
+    QCOMPARE(f.toasts().size(), 1);
+}
+
+void TestNotesWorkspace::createAndSave_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("fileName"); // empty: nothing written
+    QTest::addColumn<QString>("toast");
+    QTest::newRow("trimmed title") << "  Groceries "
+                                   << "milk"
+                                   << "Groceries.txt"
+                                   << "Note created successfully";
+    QTest::newRow("colon") << "a:b"
+                           << "x"
+                           << "a_b.txt"
+                           << "Note created successfully";
+    QTest::newRow("taken title")
+        << "Taken"
+        << "x"
+        << ""
+        << "Exception: A note with the title \"Taken\" already exists in this folder";
+    QTest::newRow("empty body") << "Empty"
+                                << ""
+                                << ""
+                                << "Note content cannot be empty";
+    QTest::newRow("blank title") << "   "
+                                 << "x"
+                                 << ""
+                                 << "Please enter a note title";
+}
+
+void TestNotesWorkspace::createAndSave() {
+    QFETCH(QString, title);
+    QFETCH(QString, body);
+    QFETCH(QString, fileName);
+    QFETCH(QString, toast);
+    WorkspaceFixture f;
+    const QString folder = f.path(QStringLiteral("work"));
+    writeNoteFile(folder + QStringLiteral("/Taken.txt"), kBody, QStringLiteral("password1"));
+    f.ws->_createNote(folder);
+    OpenNote tab = f.active();
+    QCOMPARE(tab.folderPath, std::optional<QString>(folder));
+    QSignalSpy titleFocus(tab.titleFocusNode(), &FocusHandle::focusRequested);
+    QTRY_COMPARE(titleFocus.count(), 1);
+    tab.titleController()->setText(title);
+    WorkspaceFixture::type(tab, body);
+    const QByteArray json = tab.editorController()->toJson();
+
+    const bool refusedEarly = toast.startsWith(QLatin1String("Please")) ||
+                              toast.startsWith(QLatin1String("Note content"));
+    if (refusedEarly) {
+        f.ws->_saveNote();
+        QVERIFY(!f.layer->hasDialog());
+        QCOMPARE(f.toasts(), QStringList{toast});
+        return;
+    }
+    const bool saved = f.save(QStringLiteral("password1"));
+    QCOMPARE(f.toasts(), QStringList{toast});
+    QCOMPARE(f.state().activeNoteIndex, 0);
+    tab = f.active();
+    if (fileName.isEmpty()) {
+        QVERIFY(!saved);
+        QVERIFY(!tab.note);
+        QVERIFY(_hasUnsavedChanges(tab));
+        QVERIFY(f.scope->hasAnyUnsavedChangesProvider().value());
+        return;
+    }
+    QVERIFY(saved);
+    const QString file = folder + QLatin1Char('/') + fileName;
+    QCOMPARE(tab.filePath, std::optional<QString>(file));
+    QCOMPARE(f.scope->selectedPath().value(), std::optional<QString>(file));
+    QCOMPARE(tab.note->title, title.trimmed());
+    QCOMPARE(tab.folderPath, std::optional<QString>(folder));
+    QVERIFY(!_hasUnsavedChanges(tab));
+    QVERIFY(!f.scope->hasAnyUnsavedChangesProvider().value());
+    QCOMPARE(opensslDecrypt(file, QStringLiteral("password1")), std::optional<QByteArray>(json));
+
+    // The next save of the tab updates the same file.
+    WorkspaceFixture::type(tab, QStringLiteral("+"));
+    QVERIFY(f.save(QStringLiteral("password2")));
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
+    QCOMPARE(opensslDecrypt(file, QStringLiteral("password2")),
+             std::optional<QByteArray>(tab.editorController()->toJson()));
+}
+
+void TestNotesWorkspace::cancelledPasswordDialogChangesNothing() {
+    WorkspaceFixture f;
+    f.ws->_createNote(f.storage);
+    f.active().titleController()->setText(QStringLiteral("T"));
+    WorkspaceFixture::type(f.active(), QStringLiteral("x"));
+    f.ws->_saveNote();
+    auto* dialog = f.top<PasswordDialog>();
+    QVERIFY(dialog);
+    dialog->cancelButton()->click();
+    QTRY_VERIFY(!f.layer->hasDialog());
+    QVERIFY(!f.active().note);
+    QVERIFY(QDir(f.storage).entryList(QDir::Files).isEmpty());
+    QVERIFY(f.toasts().isEmpty());
+}
+
+void TestNotesWorkspace::saveUnderANewTitleRenamesTheFile() {
+    WorkspaceFixture f;
+    const QString old = f.path(QStringLiteral("old.txt"));
+    writeNoteFile(old, kBody, QStringLiteral("password1"));
+    QVERIFY(f.open(old, QStringLiteral("password1")));
+    f.active().titleController()->setText(QStringLiteral("new"));
+    QVERIFY(_hasUnsavedChanges(f.active()));
+    QVERIFY(f.save(QStringLiteral("password2")));
+    const QString renamed = f.path(QStringLiteral("new.txt"));
+    QVERIFY(!QFile::exists(old));
+    QCOMPARE(f.active().filePath, std::optional<QString>(renamed));
+    QVERIFY(!f.active().folderPath);
+    QCOMPARE(f.toasts(), QStringList{QStringLiteral("Note updated successfully")});
+    QCOMPARE(opensslDecrypt(renamed, QStringLiteral("password2")),
+             std::optional<QByteArray>(kBody.toUtf8()));
+    QVERIFY(!opensslDecrypt(renamed, QStringLiteral("password1")) ||
+            opensslDecrypt(renamed, QStringLiteral("password1")) != kBody.toUtf8());
+    QVERIFY(!_hasUnsavedChanges(f.active()));
+}
+
+void TestNotesWorkspace::closeActivatesTheLeftNeighbour_data() {
+    QTest::addColumn<int>("active");
+    QTest::addColumn<int>("closed");
+    QTest::addColumn<QString>("expected"); // title of the tab that is active afterwards
+    QTest::newRow("active last") << 3 << 3 << "C";
+    QTest::newRow("other in the middle") << 3 << 1 << "A";
+    QTest::newRow("first") << 3 << 0 << "B";
+    QTest::newRow("first while active") << 0 << 0 << "B";
+}
+
+void TestNotesWorkspace::closeActivatesTheLeftNeighbour() {
+    QFETCH(int, active);
+    QFETCH(int, closed);
+    QFETCH(QString, expected);
+    WorkspaceFixture f;
+    for (const char* t : {"A", "B", "C", "D"})
+        f.n().addOpenNote(storedTab(QString::fromLatin1(t)));
+    f.n().setActiveNoteIndex(active);
+    const OpenNote gone = f.tab(closed);
+    f.ws->_closeNote(closed);
+    QVERIFY(!f.layer->hasDialog());
+    QCOMPARE(f.state().openNotes.size(), 3);
+    QCOMPARE(f.active().titleController()->text(), expected);
+    QVERIFY(gone.editorController()->isReleased());
+    QSignalSpy focus(f.active().descriptionFocusNode(), &FocusHandle::focusRequested);
+    QTRY_VERIFY(focus.count() >= 1);
+}
+
+void TestNotesWorkspace::closeWithUnsavedChanges_data() {
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<bool>("activeTab");
+    for (const char* choice : {"save", "discard", "close icon", "outside"}) {
+        QTest::addRow("%s, active", choice) << QString::fromLatin1(choice) << true;
+        QTest::addRow("%s, other", choice) << QString::fromLatin1(choice) << false;
+    }
+}
+
+void TestNotesWorkspace::closeWithUnsavedChanges() {
+    QFETCH(QString, choice);
+    QFETCH(bool, activeTab);
+    WorkspaceFixture f;
+    const QString a = f.path(QStringLiteral("a.txt"));
+    const QString b = f.path(QStringLiteral("b.txt"));
+    writeNoteFile(a, kBody, QStringLiteral("password1"));
+    writeNoteFile(b, kBody, QStringLiteral("password1"));
+    QVERIFY(f.open(a, QStringLiteral("password1")));
+    QVERIFY(f.open(b, QStringLiteral("password1")));
+    WorkspaceFixture::type(f.tab(0), QStringLiteral(" edited"));
+    const QByteArray edited = f.tab(0).editorController()->toJson();
+    f.n().setActiveNoteIndex(activeTab ? 0 : 1);
+    LogCapture log;
+    f.ws->_closeNote(0);
+    QVERIFY(log.contains(QStringLiteral("Closing note: ") + a +
+                         QStringLiteral(", hasUnsavedChanges=true")));
+    auto* dialog = f.top<UnsavedChangesDialog>();
+    QVERIFY(dialog);
+    if (choice == QLatin1String("save")) {
+        QSignalSpy done(f.ws.get(), &NotesWorkspace::saveFinished);
+        dialog->saveButton()->click();
+        QTRY_VERIFY(f.top<PasswordDialog>());
+        QCOMPARE(f.state().activeNoteIndex, 0); // the closed tab is the saved one
+        QVERIFY(f.givePassword(QStringLiteral("password3")));
+        QVERIFY(done.wait(10000));
+        QCOMPARE(opensslDecrypt(a, QStringLiteral("password3")), std::optional<QByteArray>(edited));
+        QCOMPARE(Sandbox::readFile(b),
+                 EncryptionService::encryptText(kBody, QStringLiteral("password1")).toLatin1());
+    } else if (choice == QLatin1String("discard")) {
+        dialog->discardButton()->click();
+    } else if (choice == QLatin1String("close icon")) {
+        dialog->closeButton()->click();
+    } else {
+        QTest::mouseClick(f.window->windowHandle(), Qt::LeftButton, {}, QPoint(5, 700));
+    }
+    QTRY_VERIFY(!f.layer->hasDialog());
+    const bool closes = choice == QLatin1String("save") || choice == QLatin1String("discard");
+    QCOMPARE(f.state().openNotes.size(), closes ? 1 : 2);
+    if (closes) {
+        QCOMPARE(f.active().filePath, std::optional<QString>(b));
+    } else {
+        QVERIFY(_hasUnsavedChanges(f.tab(0)));
+        QCOMPARE(f.state().activeNoteIndex, activeTab ? 0 : 1);
+    }
+    if (choice == QLatin1String("discard"))
+        QCOMPARE(opensslDecrypt(a, QStringLiteral("password1")),
+                 std::optional<QByteArray>(kBody.toUtf8()));
+}
+
+void TestNotesWorkspace::deleteFileClosesItsTab() {
+    WorkspaceFixture f;
+    QStringList files;
+    for (const char* t : {"A", "B", "C"}) {
+        files << f.path(QString::fromLatin1(t) + QStringLiteral(".txt"));
+        writeNoteFile(files.last(), kBody, QStringLiteral("password1"));
+        QVERIFY(f.open(files.last(), QStringLiteral("password1")));
+    }
+    const QString loose = f.path(QStringLiteral("loose.txt"));
+    writeNoteFile(loose, kBody, QStringLiteral("password1"));
+    QSignalSpy done(f.ws.get(), &NotesWorkspace::deletionFinished);
+
+    f.ws->confirmAndDeleteFile(loose);
+    auto* form = f.top<VerifyPinForm>();
+    QVERIFY(form);
+    const QString pin = form->pinLabel()->text().section(QLatin1Char(' '), -1);
+    QVERIFY(QRegularExpression(QStringLiteral("^[1-9][0-9]{5}$")).match(pin).hasMatch());
+    form->pinField()->lineEdit()->setText(QStringLiteral(" ") + pin.left(5));
+    form->_submit();
+    QVERIFY(QFile::exists(loose)); // a wrong code deletes nothing
+    QVERIFY(f.confirmPin());
+    QVERIFY(done.wait(5000));
+    QVERIFY(!QFile::exists(loose));
+    QCOMPARE(f.state().openNotes.size(), 3);
+
+    f.ws->confirmAndDeleteFile(files[1]);
+    QVERIFY(f.confirmPin());
+    QVERIFY(done.wait(5000));
+    QCOMPARE(f.state().openNotes.size(), 2);
+    QCOMPARE(f.active().filePath, std::optional<QString>(files[0]));
+    QCOMPARE(f.toasts().count(QStringLiteral("Note deleted successfully")), 2);
+}
+
+void TestNotesWorkspace::deleteFolderClosesTabsInsideOnly() {
+    WorkspaceFixture f;
+    const QStringList files{
+        f.path(QStringLiteral("work/x.txt")), f.path(QStringLiteral("workshop/a.txt")),
+        f.path(QStringLiteral("b.txt")), f.path(QStringLiteral("work/deep/c.txt"))};
+    for (const QString& file : files) {
+        writeNoteFile(file, kBody, QStringLiteral("password1"));
+        QVERIFY(f.open(file, QStringLiteral("password1")));
+    }
+    WorkspaceFixture::type(f.tab(3), QStringLiteral("unsaved"));
+    f.ws->_createNote(f.path(QStringLiteral("work"))); // never saved: stays
+    f.n().setActiveNoteIndex(1);
+    const OpenNote x = f.tab(0);
+    QSignalSpy done(f.ws.get(), &NotesWorkspace::deletionFinished);
+    f.ws->_deleteFolder(f.path(QStringLiteral("work")));
+    // Removing the tree happens on a worker: nothing has changed yet on return.
+    QCOMPARE(f.state().openNotes.size(), 5);
+    QVERIFY(done.wait(5000));
+    QVERIFY(done.first().first().toBool());
+    QVERIFY(!QFileInfo::exists(f.path(QStringLiteral("work"))));
+    QCOMPARE(f.state().openNotes.size(), 3);
+    QCOMPARE(f.tab(0).filePath, std::optional<QString>(files[1]));
+    QCOMPARE(f.tab(1).filePath, std::optional<QString>(files[2]));
+    QVERIFY(!f.tab(2).filePath);
+    QCOMPARE(f.state().activeNoteIndex, 1);
+    QVERIFY(x.editorController()->isReleased());
+    QCOMPARE(f.toasts(), QStringList{QStringLiteral("Folder deleted successfully")});
+}
+
+void TestNotesWorkspace::searchHandlerFollowsTheField() {
+    WorkspaceFixture f;
+    writeNoteFile(f.path(QStringLiteral("notes/My Note.txt")), kBody, QStringLiteral("password1"));
+    writeNoteFile(f.path(QStringLiteral("other.txt")), kBody, QStringLiteral("password1"));
+    QVERIFY(f.open(f.path(QStringLiteral("other.txt")), QStringLiteral("password1")));
+    TextController field;
+    f.ws->attachSearchHandler(&field);
+    QSignalSpy finished(f.ws.get(), &NotesWorkspace::searchFinished);
+    field.setText(QStringLiteral("note"));
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(f.state().foundFiles, QStringList{f.path(QStringLiteral("notes/My Note.txt"))});
+    // A caret move runs the search again.
+    QSignalSpy records(&f.n(), &NotesScreenStateNotifier::changed);
+    field.setSelection(1, 1);
+    QTRY_COMPARE(finished.count(), 2);
+    QCOMPARE(records.count(), 4);
+    QVERIFY(f.scope->selectedPath().value());
+    field.setText(QString());
+    QTRY_COMPARE(finished.count(), 3);
+    QCOMPARE(f.state().foundFiles.size(), 2);
+    QVERIFY(!f.scope->selectedPath().value());
+    QVERIFY(!f.scope->noteViewModelProvider().selectedNote());
+}
+
+void TestNotesWorkspace::editsDuringASaveStayUnsaved() {
+    WorkspaceFixture f;
+    f.ws->_createNote(f.storage);
+    OpenNote tab = f.active();
+    tab.titleController()->setText(QStringLiteral("Race"));
+    WorkspaceFixture::type(tab, QStringLiteral("first"));
+    const QByteArray written = tab.editorController()->toJson();
+    QSignalSpy done(f.ws.get(), &NotesWorkspace::saveFinished);
+    f.ws->_saveNote();
+    QVERIFY(f.givePassword(QStringLiteral("password1")));
+    WorkspaceFixture::type(tab, QStringLiteral(" second")); // while the file is written
+    QVERIFY(done.wait(10000));
+    QCOMPARE(opensslDecrypt(f.path(QStringLiteral("Race.txt")), QStringLiteral("password1")),
+             std::optional<QByteArray>(written));
+    QCOMPARE(f.active().savedContent, std::optional<QString>(QString::fromUtf8(written)));
+    QVERIFY(_hasUnsavedChanges(f.active()));
+    QVERIFY(f.scope->hasAnyUnsavedChangesProvider().value());
+}
+
+void TestNotesWorkspace::saveOfAClosedTabTouchesNoOtherTab() {
+    WorkspaceFixture f;
+    f.ws->_createNote(f.storage);
+    f.active().titleController()->setText(QStringLiteral("Gone"));
+    WorkspaceFixture::type(f.active(), QStringLiteral("body"));
+    const OpenNote saved = f.active();
+    f.n().addOpenNote(storedTab(QStringLiteral("Other")));
+    f.n().setActiveNoteIndex(0);
+    QSignalSpy done(f.ws.get(), &NotesWorkspace::saveFinished);
+    f.ws->_saveNote();
+    QVERIFY(f.givePassword(QStringLiteral("password1")));
+    // Closed for good while the file is written; the other tab moves to index 0.
+    f.ws->_closeNote(0);
+    f.top<UnsavedChangesDialog>()->discardButton()->click();
+    QTRY_COMPARE(f.state().openNotes.size(), 1);
+    QVERIFY(saved.editorController()->isReleased());
+    QVERIFY(done.wait(10000));
+    QCOMPARE(f.state().openNotes.size(), 1);
+    QCOMPARE(f.tab(0).titleController()->text(), QStringLiteral("Other"));
+    QCOMPARE(f.tab(0).note->title, QStringLiteral("Other"));
+    QVERIFY(opensslDecrypt(f.path(QStringLiteral("Gone.txt")), QStringLiteral("password1")));
+    QVERIFY(f.toasts().contains(QStringLiteral("Note created successfully")));
+    QVERIFY(f.scope->selectedPath().value() != f.path(QStringLiteral("Gone.txt")));
+}
+
+void TestNotesWorkspace::writesRunOffTheUiThread() {
+    WorkspaceFixture f;
+    QThread* writer = nullptr;
+    QMutex mutex;
+    setLogSink([&](const QString& line) {
+        if (line.startsWith(QLatin1String("Writing note to: "))) {
+            QMutexLocker lock(&mutex);
+            writer = QThread::currentThread();
+        }
+    });
+    f.ws->_createNote(f.storage);
+    f.active().titleController()->setText(QStringLiteral("Threads"));
+    WorkspaceFixture::type(f.active(), QStringLiteral("x"));
+    const bool saved = f.save(QStringLiteral("password1"));
+    setLogSink({});
+    QVERIFY(saved);
+    QMutexLocker lock(&mutex);
+    QVERIFY(writer != nullptr);
+    QVERIFY(writer != QThread::currentThread());
+}
+
+KELVARA_WIDGET_TEST_MAIN(TestNotesWorkspace)
+#include "test_notes_workspace.moc"
