@@ -1,3 +1,7 @@
+if(KELVARA_SANITIZE AND KELVARA_TSAN)
+  message(FATAL_ERROR "KELVARA_SANITIZE and KELVARA_TSAN are separate builds")
+endif()
+
 if(KELVARA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -12,4 +16,10 @@ if(KELVARA_BUILD_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Data races in the work that runs on worker threads (scans, searches, saves, deletions).
+if(KELVARA_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
 endif()

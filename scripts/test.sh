@@ -15,6 +15,7 @@ fi
 
 if [ "${SKIP_SANITIZERS:-0}" != 1 ]; then
   BUILD_TYPE=Debug "$here/scripts/build.sh" "$here/build-asan" -DKELVARA_WERROR=ON -DKELVARA_SANITIZE=ON
-  (cd "$here/build-asan" && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-     ctest --output-on-failure -j "${JOBS:-2}")
+  (cd "$here/build-asan" && ASAN_OPTIONS=detect_leaks=1 \
+     LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0" \
+     UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "${JOBS:-2}")
 fi
