@@ -2,8 +2,11 @@
 
 #include "app/app_theme.h"
 #include "app/kelvara_app.h"
+#include "app/router.h"
 #include "app/window_manager.h"
+#include "dialogs/overlay_layer.h"
 #include "state/app_scope.h"
+#include "workspace/notes_screen.h"
 
 #include <QApplication>
 
@@ -15,6 +18,13 @@ int runKelvara(QApplication& app, const std::function<void(KelvaraApp&)>& starte
 
     AppScope scope;
     KelvaraApp root(scope);
+    root.setNotesPageFactory([&root, &scope] {
+        Router* router = root.router();
+        auto openSetup = [router](std::function<void()> returned) {
+            router->push(QStringLiteral("/setup"), std::move(returned));
+        };
+        return new NotesScreen(scope, OverlayLayer::of(&root), openSetup);
+    });
     WindowManager* wm = WindowManager::ensureInitialized(&root);
     // Not waited for: the root view starts at once and the window appears once it is ready.
     wm->waitUntilReadyToShow(WindowOptions{}, [wm] {

@@ -1,0 +1,190 @@
+#include "editor_panel.h"
+
+#include "editor/editor_toolbar.h"
+#include "editor/editor_view.h"
+#include "editor/material_icons.h"
+#include "elided_line.h"
+#include "line_edit_binding.h"
+#include "screen_rules.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QScroller>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
+
+namespace kelvara {
+
+namespace {
+constexpr int kIconPx = 20;
+const QColor kSaveBlue(0x35, 0x54, 0xC1);
+const QColor kRed(0xEA, 0x54, 0x55);
+const QColor kPathGrey(0x9E, 0x9E, 0x9E);
+constexpr char16_t kSaveGlyph = 0xe161;   // save
+constexpr char16_t kCancelGlyph = 0xe5c9; // cancel
+constexpr char16_t kDeleteGlyph = 0xe872; // delete
+} // namespace
+
+EditorPanel::EditorPanel(QWidget* parent)
+    : QWidget(parent), title_(new QLineEdit(this)), titleBinding_(new LineEditBinding(title_)),
+      save_(iconButton("saveNoteButton", kSaveGlyph, kSaveBlue, tr("Save Note"))),
+      close_(iconButton("closeNoteButton", kCancelGlyph, kRed, tr("Close"))),
+      delete_(iconButton("deleteNoteButton", kDeleteGlyph, kRed, tr("Delete Note"))),
+      path_(new ElidedLine(this)), toolbarArea_(new QScrollArea(this)),
+      toolbar_(new editor::EditorToolbar), body_(new editor::EditorView(this)) {
+    setObjectName(QStringLiteral("editorPanel"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    title_->setObjectName(QStringLiteral("noteTitleField"));
+    title_->setPlaceholderText(tr("Enter note title"));
+    title_->setAccessibleName(tr("Note title"));
+    QFont titleFont = title_->font();
+    titleFont.setPixelSize(14);
+    titleFont.setBold(true);
+    title_->setFont(titleFont);
+    title_->setStyleSheet(QStringLiteral(
+        "QLineEdit { border: 1px solid #9E9E9E; border-radius: 4px; padding: 10px 12px; "
+        "background: transparent; }"
+        "QLineEdit:focus { border: 1px solid #673AB7; }"));
+    connect(title_, &QLineEdit::returnPressed, this,
+            [this] { body_->setFocus(Qt::OtherFocusReason); });
+
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setContentsMargins(0, 0, 0, 0);
+    titleRow->setSpacing(0);
+    titleRow->addWidget(title_, 1);
+    titleRow->addWidget(save_);
+    titleRow->addWidget(close_);
+    titleRow->addWidget(delete_);
+    connect(save_, &QToolButton::clicked, this, &EditorPanel::saveRequested);
+    connect(close_, &QToolButton::clicked, this, &EditorPanel::closeRequested);
+    connect(delete_, &QToolButton::clicked, this, &EditorPanel::deleteRequested);
+
+    path_->setObjectName(QStringLiteral("notePathLine"));
+    QFont pathFont = path_->font();
+    pathFont.setPixelSize(12);
+    pathFont.setItalic(true);
+    path_->setFont(pathFont);
+    path_->setColor(kPathGrey);
+
+    toolbarArea_->setObjectName(QStringLiteral("toolbarRow"));
+    toolbarArea_->setFixedHeight(kToolbarHeight);
+    toolbarArea_->setFrameShape(QFrame::NoFrame);
+    toolbarArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    toolbarArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    toolbarArea_->setWidgetResizable(false);
+    toolbarArea_->setFocusPolicy(Qt::NoFocus);
+    toolbarArea_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    toolbarArea_->setWidget(toolbar_);
+    toolbar_->adjustSize();
+    toolbarArea_->viewport()->installEventFilter(this);
+    QScroller::grabGesture(toolbarArea_->viewport(), QScroller::TouchGesture);
+    QScrollerProperties props = QScroller::scroller(toolbarArea_->viewport())->scrollerProperties();
+    props.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy,
+                          QScrollerProperties::OvershootAlwaysOff);
+    QScroller::scroller(toolbarArea_->viewport())->setScrollerProperties(props);
+
+    body_->setObjectName(QStringLiteral("noteBody"));
+    body_->setAccessibleName(tr("Note body"));
+    body_->setFrameShape(QFrame::NoFrame);
+    body_->setStyleSheet(QStringLiteral("QTextEdit { padding: 8px; border: none; }"));
+    QFont bodyFont = body_->font();
+    bodyFont.setPixelSize(14);
+    body_->setFont(bodyFont);
+    QPalette bodyPalette = body_->palette();
+    bodyPalette.setColor(QPalette::Text, Qt::black);
+    body_->setPalette(bodyPalette);
+
+    column->addLayout(titleRow);
+    column->addSpacing(4);
+    column->addWidget(path_);
+    column->addSpacing(12);
+    column->addWidget(toolbarArea_);
+    column->addSpacing(8);
+    column->addWidget(body_, 1);
+
+    setTabOrder(title_, save_);
+    setTabOrder(save_, close_);
+    setTabOrder(close_, delete_);
+    setTabOrder(delete_, toolbar_);
+    showNote(nullptr);
+}
+
+QToolButton* EditorPanel::iconButton(const char* objectName, char16_t glyph, const QColor& color,
+                                     const QString& tip) {
+    auto* button = new QToolButton(this);
+    button->setObjectName(QLatin1String(objectName));
+    button->setText(QString(QChar(glyph)));
+    button->setFont(materialIconsFont(kIconPx));
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setFixedSize(40, 40);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 20px; "
+                                         "background: transparent; color: %1; }"
+                                         "QToolButton:hover, QToolButton:focus { background: "
+                                         "rgba(0, 0, 0, 20); }")
+                              .arg(color.name()));
+    return button;
+}
+
+void EditorPanel::unbindShown() {
+    if (std::shared_ptr<TabResources> previous = shown_.lock()) {
+        // The fields go to another tab: focus requests for this one wait for its next showing.
+        if (previous->titleFocusNode()->boundWidget() == title_)
+            previous->titleFocusNode()->bind(nullptr);
+        if (previous->descriptionFocusNode()->boundWidget() == body_)
+            previous->descriptionFocusNode()->bind(nullptr);
+    }
+    shown_.reset();
+}
+
+void EditorPanel::showNote(const OpenNote* note) {
+    if (note == nullptr || note->resources == nullptr || note->resources->isReleased()) {
+        unbindShown();
+        filePath_.reset();
+        titleBinding_->setController(nullptr);
+        body_->setController(nullptr);
+        toolbar_->setController(nullptr);
+        delete_->setVisible(false);
+        path_->setText(QString());
+        return;
+    }
+    if (shown_.lock() != note->resources) {
+        unbindShown();
+        shown_ = note->resources;
+        titleBinding_->setController(note->titleController());
+        body_->setController(note->editorController());
+        toolbar_->setController(note->editorController());
+        note->titleFocusNode()->bind(title_);
+        note->descriptionFocusNode()->bind(body_);
+    }
+    filePath_ = note->filePath;
+    delete_->setVisible(note->note.has_value());
+    path_->setText(pathLineText(note->filePath, note->titleController()->text()));
+}
+
+void EditorPanel::scrollToolbarByWheel(int dy) {
+    QScrollBar* bar = toolbarArea_->horizontalScrollBar();
+    if (!toolbar_->isVisible())
+        return;
+    bar->setValue(std::clamp(bar->value() + 2 * dy, 0, bar->maximum()));
+}
+
+bool EditorPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == toolbarArea_->viewport() && event->type() == QEvent::Wheel) {
+        scrollToolbarByWheel(wheelDeltaY(static_cast<QWheelEvent*>(event)));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace kelvara

@@ -1,0 +1,413 @@
+#include "notes_screen.h"
+
+#include "core/debug_log.h"
+#include "dialogs/app_toast.h"
+#include "dialogs/overlay_layer.h"
+#include "editor/editor_view.h"
+#include "editor/material_icons.h"
+#include "editor_panel.h"
+#include "search_results.h"
+#include "search_text_field.h"
+#include "state/app_scope.h"
+#include "state/text_controller.h"
+#include "tab_strip.h"
+#include "workspace/notes_workspace.h"
+#include "workspace/tree/directory_tree_state.h"
+#include "workspace/tree/foldable_directory_tree.h"
+
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kelvara {
+
+namespace {
+constexpr double kLeftShare = 0.23;
+// The packaged icon font has no copy-folder glyph; the folder stands in for it.
+constexpr char16_t kCopyFolderGlyph = 0xe2c7;
+
+QWidget* centred(QWidget* content, QWidget* parent) {
+    auto* box = new QWidget(parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->addStretch(1);
+    layout->addWidget(content, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    return box;
+}
+
+QWidget* progressIndicator(QWidget* parent) {
+    auto* bar = new QProgressBar;
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(48, 6);
+    bar->setAccessibleName(QObject::tr("Loading"));
+    return centred(bar, parent);
+}
+
+QWidget* centredText(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    return centred(label, parent);
+}
+} // namespace
+
+NotesScreen::NotesScreen(AppScope& scope, OverlayLayer* overlay, SetupOpener openSetup,
+                         QWidget* parent)
+    : QWidget(parent), scope_(scope), overlay_(overlay), openSetup_(std::move(openSetup)),
+      workspace_(new NotesWorkspace(scope, overlay, this)),
+      searchController_(new TextController(QString(), this)),
+      treeState_(new DirectoryTreeStateNotifier(this)) {
+    setObjectName(QStringLiteral("notesScreen"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(_buildLeftPanel());
+    row->addWidget(_buildRightPanel(), 1);
+    _buildShortcuts();
+
+    NotesScreenStateNotifier& notifier = workspace_->notifier();
+    connect(&notifier, &NotesScreenStateNotifier::changed, this, &NotesScreen::refresh);
+    connect(&scope_.noteViewModelProvider(), &NoteViewModel::stateChanged, this, [this] {
+        // A reload may have found a file of a result gone, or back.
+        shownResults_.clear();
+        resultsShown_ = false;
+        refresh();
+    });
+    connect(&scope_.selectedPath(), &SelectedPathCell::changed, this, &NotesScreen::refresh);
+    connect(searchController_, &TextController::changed, this, &NotesScreen::refresh);
+
+    initializeWorkspace();
+    workspace_->attachSearchHandler(searchController_);
+    refresh();
+}
+
+NotesScreen::~NotesScreen() {
+    // The tabs stay open in the workspace record: only this screen's bindings go.
+    editorPanel_->showNote(nullptr);
+}
+
+void NotesScreen::initializeWorkspace() {
+    try {
+        workspace_->notifier().initialize();
+    } catch (const std::exception&) {
+        // The lookup logged it; the view model meets the same failure and shows it.
+    }
+}
+
+QWidget* NotesScreen::_buildErrorPanel(QLabel** text, QPushButton** button) {
+    auto* panel = new QWidget;
+    auto* column = new QVBoxLayout(panel);
+    column->addStretch(1);
+    *text = new QLabel(panel);
+    (*text)->setAlignment(Qt::AlignCenter);
+    (*text)->setWordWrap(true);
+    (*text)->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    column->addWidget(*text);
+    column->addSpacing(10);
+    *button = new QPushButton(tr("Change Data Path"), panel);
+    (*button)->setObjectName(QStringLiteral("changeDataPathButton"));
+    (*button)->setCursor(Qt::PointingHandCursor);
+    column->addWidget(*button, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    connect(*button, &QPushButton::clicked, this, &NotesScreen::changeDataPath);
+    return panel;
+}
+
+QWidget* NotesScreen::_buildLeftPanel() {
+    left_ = new QWidget(this);
+    left_->setObjectName(QStringLiteral("leftPanel"));
+    left_->setAutoFillBackground(true);
+    QPalette palette = left_->palette();
+    palette.setColor(QPalette::Window, QColor(0xFA, 0xFA, 0xFA));
+    left_->setPalette(palette);
+    auto* column = new QVBoxLayout(left_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(12, 8, 12, 8);
+    top->setSpacing(8);
+    search_ = new SearchTextField(searchController_, tr("Search notes"), left_);
+    top->addWidget(search_, 1);
+    changePath_ = new QToolButton(left_);
+    changePath_->setObjectName(QStringLiteral("changePathButton"));
+    changePath_->setText(QString(QChar(kCopyFolderGlyph)));
+    changePath_->setFont(materialIconsFont(20));
+    changePath_->setToolTip(tr("Change path"));
+    changePath_->setAccessibleName(tr("Change path"));
+    changePath_->setFixedSize(48, 48);
+    changePath_->setCursor(Qt::PointingHandCursor);
+    changePath_->setFocusPolicy(Qt::TabFocus);
+    changePath_->setStyleSheet(
+        QStringLiteral("QToolButton { background: #EEEEEE; border: none; border-radius: 10px; "
+                       "color: %1; }"
+                       "QToolButton:hover, QToolButton:focus { background: #E0E0E0; }")
+            .arg(kPrimaryColor.name()));
+    connect(changePath_, &QToolButton::clicked, this, &NotesScreen::changePath);
+    top->addWidget(changePath_);
+    column->addLayout(top);
+
+    leftStack_ = new QStackedWidget(left_);
+    leftProgress_ = progressIndicator(leftStack_);
+    noFiles_ = centredText(tr("No files found."), leftStack_);
+    leftError_ = _buildErrorPanel(&leftErrorText_, &leftErrorButton_);
+    results_ = new SearchResultsList(leftStack_);
+    tree_ = new FoldableDirectoryTree(treeState_, leftStack_);
+    for (QWidget* page : {leftProgress_, noFiles_, leftError_, static_cast<QWidget*>(results_),
+                          static_cast<QWidget*>(tree_)})
+        leftStack_->addWidget(page);
+    column->addWidget(leftStack_, 1);
+
+    connect(results_, &SearchResultsList::resultTapped, this, [this](const QString& path) {
+        debugLog(QStringLiteral("Search result tapped: ") + path);
+        for (int row = 0; row < results_->resultsModel()->rowCount(); ++row) {
+            if (results_->resultsModel()->pathAt(row) != path)
+                continue;
+            if (const std::optional<Note>& note = results_->resultsModel()->noteAt(row))
+                workspace_->searchResultTapped(*note, path);
+            return;
+        }
+    });
+    connect(results_, &SearchResultsList::deleteRequested, workspace_,
+            &NotesWorkspace::confirmAndDeleteFile);
+    connect(tree_, &FoldableDirectoryTree::fileTapped, workspace_, &NotesWorkspace::fileTapped);
+    connect(tree_, &FoldableDirectoryTree::createNoteRequested, workspace_,
+            &NotesWorkspace::_createNote);
+    connect(tree_, &FoldableDirectoryTree::deleteFileRequested, workspace_,
+            &NotesWorkspace::confirmAndDeleteFile);
+    connect(tree_, &FoldableDirectoryTree::deleteFolderRequested, workspace_,
+            &NotesWorkspace::confirmAndDeleteFolder);
+    connect(tree_, &FoldableDirectoryTree::folderCreated, this,
+            [this] { scope_.noteViewModelProvider().loadNotes(); });
+    connect(tree_, &FoldableDirectoryTree::folderCreationFailed, this,
+            [this](const QString& message) {
+                AppToast::show(overlay_, message, AppToast::kProblemDuration, AppToast::kErrorIcon);
+            });
+    return left_;
+}
+
+QWidget* NotesScreen::_buildRightPanel() {
+    right_ = new QWidget(this);
+    right_->setObjectName(QStringLiteral("rightPanel"));
+    auto* column = new QVBoxLayout(right_);
+    column->setContentsMargins(0, 0, 0, 0);
+    rightStack_ = new QStackedWidget(right_);
+    rightProgress_ = progressIndicator(rightStack_);
+    rightError_ = _buildErrorPanel(&rightErrorText_, &rightErrorButton_);
+    placeholder_ = centredText(tr("Select a note to view or edit"), rightStack_);
+
+    editorArea_ = new QWidget(rightStack_);
+    editorArea_->setObjectName(QStringLiteral("editorArea"));
+    auto* area = new QVBoxLayout(editorArea_);
+    area->setContentsMargins(12, 12, 12, 12);
+    area->setSpacing(0);
+    tabStrip_ = new TabStrip(editorArea_);
+    area->addWidget(tabStrip_);
+    area->addSpacing(8);
+    editorPanel_ = new EditorPanel(editorArea_);
+    area->addWidget(editorPanel_, 1);
+
+    for (QWidget* page : {rightProgress_, rightError_, placeholder_, editorArea_})
+        rightStack_->addWidget(page);
+    column->addWidget(rightStack_);
+
+    connect(tabStrip_, &TabStrip::tabTapped, workspace_, &NotesWorkspace::switchToTab);
+    connect(tabStrip_, &TabStrip::closeRequested, workspace_, &NotesWorkspace::_closeNote);
+    connect(editorPanel_, &EditorPanel::saveRequested, workspace_,
+            [this] { workspace_->_saveNote(); });
+    connect(editorPanel_, &EditorPanel::closeRequested, workspace_,
+            &NotesWorkspace::_cancelNewNote);
+    connect(editorPanel_, &EditorPanel::deleteRequested, this, [this] {
+        if (const std::optional<QString>& path = editorPanel_->shownFilePath())
+            workspace_->confirmAndDeleteFile(*path);
+    });
+    return right_;
+}
+
+void NotesScreen::_buildShortcuts() {
+    // Ctrl+S belongs to the editor area alone: in the left panel it does nothing.
+    auto* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), editorArea_);
+    save->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(save, &QShortcut::activated, this, &NotesScreen::onSaveShortcut);
+
+    auto add = [this](QKeyCombination keys, auto action) {
+        auto* shortcut = new QShortcut(QKeySequence(keys), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, action);
+    };
+    add(Qt::CTRL | Qt::Key_N, [this] { createNoteFromKeyboard(); });
+    add(Qt::CTRL | Qt::Key_W, [this] { workspace_->_cancelNewNote(); });
+    add(Qt::CTRL | Qt::Key_Tab, [this] { switchTabBy(1); });
+    add(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, [this] { switchTabBy(-1); });
+    add(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, [this] { switchTabBy(-1); });
+    add(Qt::CTRL | Qt::Key_F, [this] {
+        search_->field()->setFocus(Qt::ShortcutFocusReason);
+        search_->field()->selectAll();
+    });
+}
+
+void NotesScreen::onSaveShortcut() {
+    debugLog(QStringLiteral("Ctrl + S pressed, calling _saveNote for note: ") +
+             editorPanel_->shownFilePath().value_or(QStringLiteral("Untitled")));
+    const NotesScreenState& state = workspace_->notifier().state();
+    if (state.activeNoteIndex != -1 && !state.openNotes.isEmpty())
+        workspace_->_saveNote();
+    else
+        debugLog(QStringLiteral("No active note to save"));
+}
+
+void NotesScreen::createNoteFromKeyboard() {
+    const NotesScreenState& state = workspace_->notifier().state();
+    const OpenNote* active = nullptr;
+    if (state.activeNoteIndex >= 0 && state.activeNoteIndex < state.openNotes.size())
+        active = &state.openNotes[state.activeNoteIndex];
+    const QString folder = folderForNewNote(active, state.dataPath.value_or(QString()));
+    if (!folder.isEmpty())
+        workspace_->_createNote(folder);
+}
+
+void NotesScreen::switchTabBy(int step) {
+    const NotesScreenState& state = workspace_->notifier().state();
+    const int count = static_cast<int>(state.openNotes.size());
+    if (count == 0)
+        return;
+    const int from = state.activeNoteIndex < 0 ? 0 : state.activeNoteIndex;
+    workspace_->switchToTab(((from + step) % count + count) % count);
+}
+
+void NotesScreen::refresh() {
+    refreshLeft();
+    refreshRight();
+}
+
+void NotesScreen::refreshLeft() {
+    const NotesScreenState& state = workspace_->notifier().state();
+    const std::shared_ptr<const NoteLoadState> load = scope_.noteViewModelProvider().state();
+    LeftPanelInputs in;
+    in.searchRunning = state.isLoading;
+    in.searchTextEmpty = searchController_->text().isEmpty();
+    in.foundFilesEmpty = state.foundFiles.isEmpty();
+    in.load = load->kind;
+    in.hasDataPath = state.dataPath.has_value();
+    leftContent_ = chooseLeftPanel(in);
+    const QString root = state.dataPath.value_or(QString());
+    switch (leftContent_) {
+    case LeftPanelContent::Progress:
+        leftStack_->setCurrentWidget(leftProgress_);
+        break;
+    case LeftPanelContent::NoFiles:
+        leftStack_->setCurrentWidget(noFiles_);
+        break;
+    case LeftPanelContent::Error:
+        leftErrorText_->setText(QStringLiteral("Error: ") + load->error);
+        leftStack_->setCurrentWidget(leftError_);
+        break;
+    case LeftPanelContent::Results:
+        if (!resultsShown_ || shownResults_ != state.foundFiles || shownResultsRoot_ != root) {
+            results_->resultsModel()->setResults(state.foundFiles, root);
+            shownResults_ = state.foundFiles;
+            shownResultsRoot_ = root;
+            resultsShown_ = true;
+        }
+        results_->resultsModel()->setSelectedPath(scope_.selectedPath().value());
+        leftStack_->setCurrentWidget(results_);
+        break;
+    case LeftPanelContent::Tree:
+        if (root != treeRoot_) {
+            treeRoot_ = root;
+            tree_->setRootPath(root);
+        }
+        leftStack_->setCurrentWidget(tree_);
+        break;
+    }
+    if (leftContent_ != LeftPanelContent::Results)
+        resultsShown_ = false;
+    if (state.activeNoteIndex >= 0 && state.activeNoteIndex < state.openNotes.size())
+        tree_->setSelectedPath(state.openNotes[state.activeNoteIndex].filePath.value_or(QString()));
+    else
+        tree_->setSelectedPath(QString());
+}
+
+void NotesScreen::refreshRight() {
+    const NotesScreenState& state = workspace_->notifier().state();
+    const std::shared_ptr<const NoteLoadState> load = scope_.noteViewModelProvider().state();
+    rightContent_ = chooseRightPanel(load->kind, static_cast<int>(state.openNotes.size()),
+                                     state.activeNoteIndex);
+    switch (rightContent_) {
+    case RightPanelContent::Progress:
+        rightStack_->setCurrentWidget(rightProgress_);
+        break;
+    case RightPanelContent::Error:
+        rightErrorText_->setText(QStringLiteral("Error: ") + load->error);
+        rightStack_->setCurrentWidget(rightError_);
+        break;
+    case RightPanelContent::Placeholder:
+        rightStack_->setCurrentWidget(placeholder_);
+        break;
+    case RightPanelContent::Editor:
+        tabStrip_->showTabs(state.openNotes, state.activeNoteIndex);
+        editorPanel_->showNote(&state.openNotes[state.activeNoteIndex]);
+        rightStack_->setCurrentWidget(editorArea_);
+        return;
+    }
+    editorPanel_->showNote(nullptr);
+}
+
+void NotesScreen::updatePanelWidth() {
+    const QWidget* win = window();
+    left_->setFixedWidth(static_cast<int>(win->width() * kLeftShare));
+}
+
+void NotesScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    updatePanelWidth();
+}
+
+void NotesScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    updatePanelWidth();
+}
+
+void NotesScreen::changePath() {
+    try {
+        scope_.noteRepositoryProvider().clearDataPath();
+    } catch (const std::exception&) {
+        return; // logged where it failed; the workspace stays as it was
+    }
+    workspace_->notifier().resetState();
+    scope_.noteViewModelProvider().clearSelectedNote();
+    scope_.selectedPath().set(std::nullopt);
+    scope_.selectedNoteProvider().set(std::nullopt);
+    treeRoot_.clear();
+    openSetupThenReinitialize();
+}
+
+void NotesScreen::changeDataPath() {
+    try {
+        scope_.noteRepositoryProvider().clearDataPath();
+    } catch (const std::exception&) {
+        return;
+    }
+    openSetupThenReinitialize();
+}
+
+void NotesScreen::openSetupThenReinitialize() {
+    if (!openSetup_)
+        return;
+    QPointer<NotesScreen> self(this);
+    openSetup_([self] {
+        // A screen released meanwhile leaves this to its successor's own start-up.
+        if (self)
+            self->initializeWorkspace();
+    });
+}
+
+} // namespace kelvara

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "screen_rules.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+
+namespace kelvara {
+
+class AppScope;
+class DirectoryTreeStateNotifier;
+class EditorPanel;
+class FoldableDirectoryTree;
+class NotesWorkspace;
+class OverlayLayer;
+class SearchResultsList;
+class SearchTextField;
+class TabStrip;
+class TextController;
+
+// The notes workspace: the search field, "Change path" and the folder tree or the search
+// results on the left; the tabs and the editor of the active note on the right. It lays out
+// and forwards; the workflows are the workspace's.
+class NotesScreen : public QWidget {
+    Q_OBJECT
+public:
+    // Opens the setup screen above the home screen and calls `returned` once it has left.
+    using SetupOpener = std::function<void(std::function<void()> returned)>;
+
+    NotesScreen(AppScope& scope, OverlayLayer* overlay, SetupOpener openSetup = {},
+                QWidget* parent = nullptr);
+    ~NotesScreen() override;
+
+    NotesWorkspace* workspace() const { return workspace_; }
+    TextController* searchController() const { return searchController_; }
+    DirectoryTreeStateNotifier* treeState() const { return treeState_; }
+
+    QWidget* leftPanel() const { return left_; }
+    QWidget* rightPanel() const { return right_; }
+    LeftPanelContent leftContent() const { return leftContent_; }
+    RightPanelContent rightContent() const { return rightContent_; }
+    SearchTextField* searchField() const { return search_; }
+    QToolButton* changePathButton() const { return changePath_; }
+    SearchResultsList* results() const { return results_; }
+    FoldableDirectoryTree* tree() const { return tree_; }
+    TabStrip* tabStrip() const { return tabStrip_; }
+    EditorPanel* editorPanel() const { return editorPanel_; }
+    QWidget* editorArea() const { return editorArea_; }
+    QLabel* leftErrorText() const { return leftErrorText_; }
+    QPushButton* leftErrorButton() const { return leftErrorButton_; }
+
+    // The two actions of the layout.
+    void changePath();
+    void changeDataPath();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* _buildLeftPanel();
+    QWidget* _buildRightPanel();
+    QWidget* _buildErrorPanel(QLabel** text, QPushButton** button);
+    void _buildShortcuts();
+    void refresh();
+    void refreshLeft();
+    void refreshRight();
+    void updatePanelWidth();
+    void openSetupThenReinitialize();
+    void initializeWorkspace();
+    void onSaveShortcut();
+    void createNoteFromKeyboard();
+    void switchTabBy(int step);
+
+    AppScope& scope_;
+    QPointer<OverlayLayer> overlay_;
+    SetupOpener openSetup_;
+    NotesWorkspace* workspace_;
+    TextController* searchController_;
+    DirectoryTreeStateNotifier* treeState_;
+
+    QWidget* left_ = nullptr;
+    QWidget* right_ = nullptr;
+    SearchTextField* search_ = nullptr;
+    QToolButton* changePath_ = nullptr;
+    QStackedWidget* leftStack_ = nullptr;
+    QStackedWidget* rightStack_ = nullptr;
+    QWidget* leftProgress_ = nullptr;
+    QWidget* noFiles_ = nullptr;
+    QWidget* leftError_ = nullptr;
+    QLabel* leftErrorText_ = nullptr;
+    QPushButton* leftErrorButton_ = nullptr;
+    SearchResultsList* results_ = nullptr;
+    FoldableDirectoryTree* tree_ = nullptr;
+    QWidget* rightProgress_ = nullptr;
+    QWidget* rightError_ = nullptr;
+    QLabel* rightErrorText_ = nullptr;
+    QPushButton* rightErrorButton_ = nullptr;
+    QWidget* placeholder_ = nullptr;
+    QWidget* editorArea_ = nullptr;
+    TabStrip* tabStrip_ = nullptr;
+    EditorPanel* editorPanel_ = nullptr;
+
+    LeftPanelContent leftContent_ = LeftPanelContent::Progress;
+    RightPanelContent rightContent_ = RightPanelContent::Progress;
+    QStringList shownResults_;
+    QString shownResultsRoot_;
+    bool resultsShown_ = false;
+    QString treeRoot_;
+};
+
+} // namespace kelvara

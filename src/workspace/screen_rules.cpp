@@ -1,0 +1,81 @@
+#include "screen_rules.h"
+
+#include "state/open_note.h"
+
+#include <QFileInfo>
+#include <QWheelEvent>
+
+namespace kelvara {
+
+LeftPanelContent chooseLeftPanel(const LeftPanelInputs& in) {
+    if (in.searchRunning)
+        return LeftPanelContent::Progress;
+    if (!in.searchTextEmpty)
+        return in.foundFilesEmpty ? LeftPanelContent::NoFiles : LeftPanelContent::Results;
+    switch (in.load) {
+    case NoteLoadState::Kind::Loading:
+        return LeftPanelContent::Progress;
+    case NoteLoadState::Kind::Failed:
+        return LeftPanelContent::Error;
+    case NoteLoadState::Kind::Loaded:
+        break;
+    }
+    return in.hasDataPath ? LeftPanelContent::Tree : LeftPanelContent::Progress;
+}
+
+RightPanelContent chooseRightPanel(NoteLoadState::Kind load, int openCount, int activeIndex) {
+    switch (load) {
+    case NoteLoadState::Kind::Loading:
+        return RightPanelContent::Progress;
+    case NoteLoadState::Kind::Failed:
+        return RightPanelContent::Error;
+    case NoteLoadState::Kind::Loaded:
+        break;
+    }
+    if (openCount == 0 || activeIndex < 0 || activeIndex >= openCount)
+        return RightPanelContent::Placeholder;
+    return RightPanelContent::Editor;
+}
+
+QString tabLabel(const QString& title) {
+    return title.isEmpty() ? QStringLiteral("Untitled") : title;
+}
+
+QString pathLineText(const std::optional<QString>& filePath, const QString& title) {
+    if (filePath)
+        return QString(*filePath).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (title.isEmpty())
+        return QStringLiteral("Unsaved Note");
+    return QStringLiteral("Unsaved Note: ") + title;
+}
+
+QString relativeResultPath(const QString& path, const QString& dataPath) {
+    QString relative = path;
+    if (!dataPath.isEmpty()) {
+        const qsizetype at = relative.indexOf(dataPath);
+        if (at >= 0)
+            relative.remove(at, dataPath.size());
+    }
+    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (relative.startsWith(QLatin1Char('/')))
+        relative.remove(0, 1);
+    return relative;
+}
+
+QString folderForNewNote(const OpenNote* active, const QString& dataPath) {
+    if (active != nullptr) {
+        if (active->filePath)
+            return QFileInfo(*active->filePath).path();
+        if (active->folderPath)
+            return *active->folderPath;
+    }
+    return dataPath;
+}
+
+int wheelDeltaY(const QWheelEvent* event) {
+    if (!event->pixelDelta().isNull())
+        return -event->pixelDelta().y();
+    return -event->angleDelta().y() / 2;
+}
+
+} // namespace kelvara

@@ -1,0 +1,73 @@
+#include "search_text_field.h"
+
+#include "editor/material_icons.h"
+#include "line_edit_binding.h"
+#include "state/text_controller.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+
+namespace kelvara {
+
+namespace {
+const QColor kBox(0xEE, 0xEE, 0xEE);
+constexpr qreal kRadius = 20;
+constexpr char16_t kSearchGlyph = 0xe8b6; // search
+} // namespace
+
+SearchTextField::SearchTextField(TextController* controller, const QString& hintText,
+                                 QWidget* parent)
+    : QWidget(parent), field_(new QLineEdit(this)) {
+    setObjectName(QStringLiteral("searchTextField"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(8);
+    auto* icon = new QLabel(QString(QChar(kSearchGlyph)), this);
+    icon->setFont(materialIconsFont(20));
+    icon->setStyleSheet(QStringLiteral("color: #757575; background: transparent;"));
+    icon->setAccessibleName(QString());
+    row->addWidget(icon);
+
+    field_->setObjectName(QStringLiteral("searchField"));
+    field_->setFrame(false);
+    field_->setPlaceholderText(hintText);
+    field_->setAccessibleName(hintText);
+    QFont f = field_->font();
+    f.setPixelSize(14);
+    field_->setFont(f);
+    QPalette palette = field_->palette();
+    palette.setColor(QPalette::PlaceholderText, QColor(0x75, 0x75, 0x75));
+    palette.setColor(QPalette::Base, Qt::transparent);
+    field_->setPalette(palette);
+    field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    field_->installEventFilter(this);
+    row->addWidget(field_, 1);
+    setFocusProxy(field_);
+    binding_ = new LineEditBinding(field_, controller);
+}
+
+bool SearchTextField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == field_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !field_->text().isEmpty()) {
+        // Through the controller, so that the search runs as after typing.
+        if (binding_->controller() != nullptr)
+            binding_->controller()->setText(QString());
+        else
+            field_->clear();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SearchTextField::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kBox);
+    painter.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
+}
+
+} // namespace kelvara

@@ -1,0 +1,267 @@
+#include "tab_strip.h"
+
+#include "core/debug_log.h"
+#include "editor/material_icons.h"
+#include "screen_rules.h"
+#include "scroll_arrow.h"
+#include "state/unsaved_changes.h"
+
+#include <QEasingCurve>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QScroller>
+#include <QToolButton>
+#include <QWheelEvent>
+#include <algorithm>
+
+namespace kelvara {
+
+namespace {
+const QColor kActiveBackground(0xE3, 0xF2, 0xFD);
+const QColor kTabBackground(0xEE, 0xEE, 0xEE);
+constexpr int kPadH = 10;
+constexpr int kPadV = 6;
+constexpr int kMarkMargin = 4;
+constexpr int kMarkSize = 8;
+constexpr int kGap = 8;
+constexpr int kTextPx = 14;
+constexpr int kCloseIconPx = 16;
+constexpr int kTabSpacing = 4;
+constexpr qreal kTabRadius = 4;
+constexpr char16_t kCloseGlyph = 0xe5cd;
+
+// The standard ease-out curve: cubic Bezier (0, 0) (0.58, 1).
+QEasingCurve easeOut() {
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.0, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
+    return curve;
+}
+} // namespace
+
+// ---- TabLabelArea --------------------------------------------------------------------------
+
+TabLabelArea::TabLabelArea(QWidget* parent) : QAbstractButton(parent) {
+    setFocusPolicy(Qt::TabFocus);
+    setCursor(Qt::PointingHandCursor);
+}
+
+QFont TabLabelArea::labelFont() const {
+    QFont f = font();
+    f.setPixelSize(kTextPx);
+    f.setWeight(active_ ? QFont::Bold : QFont::Normal);
+    return f;
+}
+
+void TabLabelArea::setContent(const QString& label, bool unsaved, bool active) {
+    if (label == label_ && unsaved == unsaved_ && active == active_)
+        return;
+    const bool resized = unsaved != unsaved_ || active != active_;
+    label_ = label;
+    unsaved_ = unsaved;
+    active_ = active;
+    setToolTip(label_);
+    setAccessibleName(label_);
+    setAccessibleDescription(unsaved_ ? tr("Unsaved changes") : QString());
+    if (resized)
+        updateGeometry();
+    update();
+}
+
+QString TabLabelArea::elidedLabel() const {
+    return QFontMetrics(labelFont()).elidedText(label_, Qt::ElideRight, kLabelWidth);
+}
+
+QSize TabLabelArea::sizeHint() const {
+    const int mark = unsaved_ ? kMarkMargin + kMarkSize : 0;
+    const int textHeight = QFontMetrics(labelFont()).height();
+    return {kPadH + mark + kGap + kLabelWidth + kPadH, kPadV + textHeight + kPadV};
+}
+
+void TabLabelArea::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    int x = kPadH;
+    if (unsaved_) {
+        x += kMarkMargin;
+        const QRectF dot(x, (height() - kMarkSize) / 2.0, kMarkSize, kMarkSize);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kPrimaryColor);
+        painter.drawEllipse(dot);
+        x += kMarkSize;
+    }
+    x += kGap;
+    painter.setPen(Qt::black);
+    painter.setFont(labelFont());
+    painter.drawText(QRect(x, 0, kLabelWidth, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                     elidedLabel());
+    if (hasFocus()) {
+        painter.setPen(QPen(kPrimaryColor, 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 3, 3);
+    }
+}
+
+// ---- NoteTabWidget -------------------------------------------------------------------------
+
+NoteTabWidget::NoteTabWidget(QWidget* parent)
+    : QWidget(parent), label_(new TabLabelArea(this)), close_(new QToolButton(this)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(label_);
+    close_->setText(QString(QChar(kCloseGlyph)));
+    close_->setFont(materialIconsFont(kCloseIconPx));
+    close_->setAutoRaise(true);
+    close_->setCursor(Qt::PointingHandCursor);
+    close_->setFocusPolicy(Qt::TabFocus);
+    close_->setAccessibleName(tr("Close tab"));
+    close_->setToolTip(tr("Close tab"));
+    close_->setStyleSheet(QStringLiteral(
+        "QToolButton { border: none; background: transparent; padding: 8px; color: #000000; }"
+        "QToolButton:hover, QToolButton:focus { background: rgba(0, 0, 0, 20); border-radius: "
+        "14px; }"));
+    row->addWidget(close_);
+    connect(label_, &QAbstractButton::clicked, this, &NoteTabWidget::tapped);
+    connect(close_, &QToolButton::clicked, this, &NoteTabWidget::closeRequested);
+}
+
+void NoteTabWidget::setContent(const QString& label, bool unsaved, bool active) {
+    label_->setContent(label, unsaved, active);
+    if (active_ != active) {
+        active_ = active;
+        update();
+    }
+}
+
+QColor NoteTabWidget::background() const {
+    return active_ ? kActiveBackground : kTabBackground;
+}
+
+void NoteTabWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(background());
+    painter.drawRoundedRect(QRectF(rect()), kTabRadius, kTabRadius);
+}
+
+// ---- TabStrip ------------------------------------------------------------------------------
+
+TabStrip::TabStrip(QWidget* parent)
+    : QWidget(parent), left_(new ScrollArrow([this] { scrollByStep(-1); }, false, this)),
+      right_(new ScrollArrow([this] { scrollByStep(1); }, true, this)),
+      area_(new QScrollArea(this)), row_(new QWidget), rowLayout_(new QHBoxLayout(row_)) {
+    setObjectName(QStringLiteral("tabStrip"));
+    setFixedHeight(kHeight);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(5);
+    layout->addWidget(left_);
+    layout->addWidget(area_, 1);
+    layout->addWidget(right_);
+
+    rowLayout_->setContentsMargins(0, 0, 0, 0);
+    rowLayout_->setSpacing(kTabSpacing);
+    rowLayout_->setSizeConstraint(QLayout::SetFixedSize);
+    area_->setWidget(row_);
+    area_->setWidgetResizable(false);
+    area_->setFrameShape(QFrame::NoFrame);
+    area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    area_->setFocusPolicy(Qt::NoFocus);
+    area_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { "
+                                        "background: transparent; }"));
+    area_->viewport()->installEventFilter(this);
+    // Touch drags the row sideways and stops at its ends.
+    QScroller::grabGesture(area_->viewport(), QScroller::TouchGesture);
+    QScrollerProperties props = QScroller::scroller(area_->viewport())->scrollerProperties();
+    props.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy,
+                          QScrollerProperties::OvershootAlwaysOff);
+    QScroller::scroller(area_->viewport())->setScrollerProperties(props);
+
+    animation_.setDuration(kArrowMs);
+    animation_.setEasingCurve(easeOut());
+    connect(&animation_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { scrollBar()->setValue(value.toInt()); });
+}
+
+QScrollBar* TabStrip::scrollBar() const {
+    return area_->horizontalScrollBar();
+}
+
+void TabStrip::resize(int count) {
+    while (static_cast<int>(tabs_.size()) < count) {
+        auto* tab = new NoteTabWidget(row_);
+        const int index = static_cast<int>(tabs_.size());
+        connect(tab, &NoteTabWidget::tapped, this, [this, index] { emit tabTapped(index); });
+        connect(tab, &NoteTabWidget::closeRequested, this,
+                [this, index] { emit closeRequested(index); });
+        rowLayout_->addWidget(tab);
+        tabs_.push_back(tab);
+    }
+    while (static_cast<int>(tabs_.size()) > count) {
+        NoteTabWidget* tab = tabs_.back();
+        tabs_.pop_back();
+        rowLayout_->removeWidget(tab);
+        // Deleted later: the click that closed it may still be on its way out of it.
+        tab->hide();
+        tab->deleteLater();
+    }
+}
+
+void TabStrip::showTabs(const QList<OpenNote>& notes, int activeIndex) {
+    resize(static_cast<int>(notes.size()));
+    for (int i = 0; i < notes.size(); ++i) {
+        const OpenNote& note = notes[i];
+        const QString title = note.titleController()->text();
+        const bool unsaved = _hasUnsavedChanges(note);
+        const QString index = QString::number(i);
+        debugLog(QStringLiteral("Tab ") + index + QStringLiteral(": hasUnsavedChanges=") +
+                 (unsaved ? QStringLiteral("true") : QStringLiteral("false")));
+        debugLog(QStringLiteral("Tab ") + index + QStringLiteral(": title=") + title +
+                 QStringLiteral(", savedTitle=") + (note.note ? note.note->title : QString()));
+        tabs_[static_cast<size_t>(i)]->setContent(tabLabel(title), unsaved, i == activeIndex);
+    }
+    row_->adjustSize();
+    if (activeIndex != lastActive_ && activeIndex >= 0 && activeIndex < count()) {
+        // A switch by keyboard may land on a tab out of sight.
+        area_->ensureWidgetVisible(tabs_[static_cast<size_t>(activeIndex)], 0, 0);
+    }
+    lastActive_ = activeIndex;
+}
+
+void TabStrip::scrollByStep(int direction) {
+    QScrollBar* bar = scrollBar();
+    if (!row_->isVisible() || bar->maximum() <= 0)
+        return;
+    const int from = bar->value();
+    const int to = std::clamp(from + direction * kArrowStep, 0, bar->maximum());
+    animation_.stop();
+    if (to == from)
+        return;
+    animation_.setStartValue(from);
+    animation_.setEndValue(to);
+    animation_.start();
+}
+
+void TabStrip::scrollByWheel(int dy) {
+    QScrollBar* bar = scrollBar();
+    if (!row_->isVisible())
+        return;
+    animation_.stop();
+    bar->setValue(std::clamp(bar->value() + 2 * dy, 0, bar->maximum()));
+}
+
+bool TabStrip::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == area_->viewport() && event->type() == QEvent::Wheel) {
+        scrollByWheel(wheelDeltaY(static_cast<QWheelEvent*>(event)));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace kelvara
