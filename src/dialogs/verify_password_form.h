@@ -1,21 +1,17 @@
 #pragma once
 
 #include "core/note.h"
-#include "dialogs/dialog_card.h"
+#include "dialogs/verify_form.h"
 
 #include <functional>
-
-class QLabel;
-class QPushButton;
+#include <optional>
 
 namespace kelvara {
-
-class SecretField;
 
 // Asks for the password of a stored note and proves it by deciphering the note's content.
 // `onVerified` receives the deciphered text once, after the dialog has closed; the password
 // itself is neither passed on nor kept.
-class VerifyPasswordForm : public DialogCard {
+class VerifyPasswordForm : public VerifyForm {
     Q_OBJECT
 
 public:
@@ -30,25 +26,17 @@ public:
     // The name the prompt line shows: the file name of `note.filePath`, else the title.
     static QString displayName(const Note& note);
 
-    SecretField* passwordField() const { return password_; }
-    QLabel* promptLabel() const { return prompt_; }
-    QPushButton* cancelButton() const { return cancel_; }
-    QPushButton* confirmButton() const { return confirm_; }
-
-    void _submit();
+    SecretField* passwordField() const { return field(); }
 
 protected:
-    void clearInput() override;
+    QString emptyMessage() const override;
+    std::function<void()> verify(const QString& typed, QString& error) const override;
 
 private:
     std::optional<QString> _verifyPassword(const QString& password) const;
 
     Note note_;
     VerifiedAction onVerified_;
-    QLabel* prompt_;
-    SecretField* password_;
-    QPushButton* cancel_;
-    QPushButton* confirm_;
 };
 
 } // namespace kelvara

@@ -4,36 +4,19 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace kelvara {
 
 namespace {
-constexpr double kWidthFraction = 0.40;
 constexpr int kPinLength = 6;
 } // namespace
 
 VerifyPinForm::VerifyPinForm(QString itemName, QString pin, VerifiedAction onVerified,
                              QWidget* parent)
-    : DialogCard(tr("Verify PIN"), kWidthFraction, parent), itemName_(std::move(itemName)),
+    : VerifyForm(tr("Verify PIN"), tr("Enter the PIN for "), itemName, parent),
       pin_(std::move(pin)), onVerified_(std::move(onVerified)) {
     setObjectName(QStringLiteral("verifyPinForm"));
-
-    prompt_ = new QLabel;
-    prompt_->setObjectName(QStringLiteral("promptText"));
-    prompt_->setTextFormat(Qt::RichText);
-    prompt_->setWordWrap(true);
-    // A long name must wrap within the card rather than widen it.
-    prompt_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    QFont promptFont = prompt_->font();
-    promptFont.setPixelSize(14);
-    prompt_->setFont(promptFont);
-    prompt_->setStyleSheet(QStringLiteral("color: %1;").arg(dialog_style::kBodyText.name()));
-    // File and folder names are shown as they are, never read as markup.
-    prompt_->setText(tr("Enter the PIN for ") + QStringLiteral("<b>") + itemName_.toHtmlEscaped() +
-                     QStringLiteral("</b>"));
-    body()->addWidget(prompt_);
     body()->addSpacing(8);
 
     pinLabel_ = new QLabel(tr("PIN: ") + pin_);
@@ -47,26 +30,16 @@ VerifyPinForm::VerifyPinForm(QString itemName, QString pin, VerifiedAction onVer
     body()->addWidget(pinLabel_);
     body()->addSpacing(16);
 
-    field_ = new SecretField(tr("Enter PIN"));
-    field_->setObjectName(QStringLiteral("pinField"));
-    field_->setLengthCap(kPinLength);
+    auto* field = new SecretField(tr("Enter PIN"));
+    field->setObjectName(QStringLiteral("pinField"));
+    field->setLengthCap(kPinLength);
     // Digits preferred where the platform offers a numeric keyboard; nothing is filtered.
-    field_->lineEdit()->setInputMethodHints(field_->lineEdit()->inputMethodHints() |
-                                            Qt::ImhPreferNumbers);
-    body()->addWidget(field_);
-
-    const ActionButtons buttons = addCancelConfirmRow();
-    cancel_ = buttons.cancel;
-    confirm_ = buttons.confirm;
-
-    setFocusProxy(field_);
-    connect(field_->lineEdit(), &QLineEdit::returnPressed, this, &VerifyPinForm::_submit);
-    connect(confirm_, &QPushButton::clicked, this, &VerifyPinForm::_submit);
+    field->lineEdit()->setInputMethodHints(field->lineEdit()->inputMethodHints() |
+                                           Qt::ImhPreferNumbers);
+    addField(field);
 }
 
-VerifyPinForm::~VerifyPinForm() {
-    clearInput();
-}
+VerifyPinForm::~VerifyPinForm() = default;
 
 VerifyPinForm* VerifyPinForm::open(QWidget* context, QString itemName, QString pin,
                                    VerifiedAction onVerified) {
@@ -75,29 +48,16 @@ VerifyPinForm* VerifyPinForm::open(QWidget* context, QString itemName, QString p
     return form;
 }
 
-void VerifyPinForm::_submit() {
-    if (isClosed()) {
-        return;
-    }
-    const QString typed = field_->text();
-    if (typed.isEmpty()) {
-        field_->setError(tr("Please enter the PIN"));
-        return;
-    }
-    if (!_verifyPin(typed)) {
-        field_->setError(tr("Incorrect PIN"));
-        return;
-    }
-    field_->setError(QString());
-    VerifiedAction onVerified = onVerified_;
-    closeCard();
-    if (onVerified) {
-        onVerified();
-    }
+QString VerifyPinForm::emptyMessage() const {
+    return tr("Please enter the PIN");
 }
 
-void VerifyPinForm::clearInput() {
-    field_->wipe();
+std::function<void()> VerifyPinForm::verify(const QString& typed, QString& error) const {
+    if (!_verifyPin(typed)) {
+        error = tr("Incorrect PIN");
+        return {};
+    }
+    return onVerified_ ? onVerified_ : [] {};
 }
 
 } // namespace kelvara

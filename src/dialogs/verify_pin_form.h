@@ -1,19 +1,14 @@
 #pragma once
 
-#include "dialogs/dialog_card.h"
+#include "dialogs/verify_form.h"
 
 #include <functional>
 
-class QLabel;
-class QPushButton;
-
 namespace kelvara {
-
-class SecretField;
 
 // Guards a deletion: shows a six-digit code and calls `onVerified` once, after the dialog has
 // closed, when the user typed that code back exactly. Tries are unlimited.
-class VerifyPinForm : public DialogCard {
+class VerifyPinForm : public VerifyForm {
     Q_OBJECT
 
 public:
@@ -27,28 +22,19 @@ public:
     static VerifyPinForm* open(QWidget* context, QString itemName, QString pin,
                                VerifiedAction onVerified);
 
-    SecretField* pinField() const { return field_; }
-    QLabel* promptLabel() const { return prompt_; }
+    SecretField* pinField() const { return field(); }
     QLabel* pinLabel() const { return pinLabel_; }
-    QPushButton* cancelButton() const { return cancel_; }
-    QPushButton* confirmButton() const { return confirm_; }
-
-    void _submit();
 
 protected:
-    void clearInput() override;
+    QString emptyMessage() const override;
+    std::function<void()> verify(const QString& typed, QString& error) const override;
 
 private:
     bool _verifyPin(const QString& typed) const { return typed == pin_; }
 
-    QString itemName_;
     QString pin_;
     VerifiedAction onVerified_;
-    QLabel* prompt_;
     QLabel* pinLabel_;
-    SecretField* field_;
-    QPushButton* cancel_;
-    QPushButton* confirm_;
 };
 
 } // namespace kelvara
