@@ -411,9 +411,13 @@ void TestNotesWorkspace::deleteFolderClosesTabsInsideOnly() {
     f.ws->_createNote(f.path(QStringLiteral("work"))); // never saved: stays
     f.n().setActiveNoteIndex(1);
     const OpenNote x = f.tab(0);
+    QDir().mkpath(f.path(QStringLiteral("work/bulk")));
     QSignalSpy done(f.ws.get(), &NotesWorkspace::deletionFinished);
+    // Enough files that removing them takes a while; it must not happen inside the call.
+    for (int i = 0; i < 3000; ++i)
+        Sandbox::writeFile(f.path(QStringLiteral("work/bulk/%1.bin").arg(i)), "x");
     f.ws->_deleteFolder(f.path(QStringLiteral("work")));
-    // Removing the tree happens on a worker: nothing has changed yet on return.
+    QVERIFY(QFileInfo::exists(f.path(QStringLiteral("work"))));
     QCOMPARE(f.state().openNotes.size(), 5);
     QVERIFY(done.wait(5000));
     QVERIFY(done.first().first().toBool());
