@@ -4,6 +4,7 @@
 // directory, and capture of the debug log.
 
 #include "core/debug_log.h"
+#include "core/errors.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -18,6 +19,16 @@
 #include <unistd.h>
 
 namespace kelvara::test {
+
+// The text form of what `f` raised, or an empty text when it returned normally.
+template <typename F> QString failureText(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return errorText(e);
+    }
+    return {};
+}
 
 // Points HOME, the documents lookup and the working directory (where config.json lives) at a
 // fresh temporary folder for the lifetime of the object.

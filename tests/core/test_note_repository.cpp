@@ -9,6 +9,7 @@
 #include <memory>
 
 using namespace kelvara;
+using kelvara::test::failureText;
 using kelvara::test::LogCapture;
 using kelvara::test::ReadOnlyFolder;
 using kelvara::test::Sandbox;
@@ -25,15 +26,6 @@ Note plainNote(const QString& title, const QString& content = kDoc, const QStrin
 
 QByteArray storedNote(const QString& content = kDoc) {
     return EncryptionService::encryptText(content, kPassword).toLatin1();
-}
-
-template <typename F> QString failureText(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return errorText(e);
-    }
-    return {};
 }
 
 QStringList titles(const QList<Note>& notes) {

@@ -22,6 +22,7 @@
 using namespace kelvara;
 using kelvara::test::FaultyCall;
 using kelvara::test::InjectedFault;
+using kelvara::test::failureText;
 using kelvara::test::LogCapture;
 using kelvara::test::Sandbox;
 
@@ -38,15 +39,6 @@ QString documentOfSize(qsizetype bytes) {
 
 Note storedNote(const QString& title, const QString& content, const QString& path) {
     return Note{std::nullopt, title, content, QDateTime::currentDateTime(), path};
-}
-
-template <typename F> QString failureText(F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return errorText(e);
-    }
-    return {};
 }
 
 QStringList everyEntry(const QString& folder) {
