@@ -6,52 +6,20 @@
 #include "common/sandbox.h"
 #include "common/widget_test_main.h"
 #include "state/app_scope.h"
+#include "x_server.h"
 
 #include <QProcess>
 #include <QScreen>
 #include <QWindow>
 
 using namespace kelvara;
+using kelvara::test::pointerTo;
 using kelvara::test::Sandbox;
+using kelvara::test::serverGeometry;
+using kelvara::test::windowManagerRunning;
+using kelvara::test::xdotool;
 
 namespace {
-
-bool xdotool(const QStringList& arguments) {
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
-
-bool pointerTo(QPoint at) {
-    return xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
-}
-
-bool windowManagerRunning() {
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {"-root", "_NET_SUPPORTING_WM_CHECK"});
-    return xprop.waitForFinished(5000) && xprop.readAllStandardOutput().contains("window id");
-}
-
-// Where the X server has the window: Qt hears of the window manager's changes a little later.
-QRect serverGeometry(WId id) {
-    QProcess xwininfo;
-    xwininfo.start(QStringLiteral("xwininfo"), {"-id", QString::number(id)});
-    if (!xwininfo.waitForFinished(5000))
-        return {};
-    int x = 0, y = 0, width = 0, height = 0;
-    const QString out = QString::fromLocal8Bit(xwininfo.readAllStandardOutput());
-    for (const QString& line : out.split(QLatin1Char('\n'))) {
-        const QString field = line.section(QLatin1Char(':'), 0, 0).trimmed();
-        const int value = line.section(QLatin1Char(':'), 1).trimmed().toInt();
-        if (field == QLatin1String("Absolute upper-left X"))
-            x = value;
-        else if (field == QLatin1String("Absolute upper-left Y"))
-            y = value;
-        else if (field == QLatin1String("Width"))
-            width = value;
-        else if (field == QLatin1String("Height"))
-            height = value;
-    }
-    return {x, y, width, height};
-}
 
 constexpr int kTimeout = 15000;
 
