@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds with warnings as errors and runs every test; runs each fuzz target for a short
-# fixed time; then builds again with the address and undefined-behaviour sanitizers and runs the
-# tests a second time.
+# fixed time; then builds again with the address and undefined-behaviour sanitizers (leaks
+# included) and runs the tests a second time; then runs the worker-thread test under the thread
+# sanitizer.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$here/scripts/setup.sh"
@@ -18,4 +19,14 @@ if [ "${SKIP_SANITIZERS:-0}" != 1 ]; then
   (cd "$here/build-asan" && ASAN_OPTIONS=detect_leaks=1 \
      LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0" \
      UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "${JOBS:-2}")
+fi
+
+# Qt is not built for the thread sanitizer, so its thread pool's hand-overs look like races;
+# the worker-side work (scan, search, writes) is raced on plain threads instead.
+if [ "${SKIP_TSAN:-0}" != 1 ]; then
+  cmake -S "$here" -B "$here/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DKELVARA_WERROR=ON -DKELVARA_TSAN=ON >/dev/null
+  cmake --build "$here/build-tsan" -j "${JOBS:-2}" --target test_worker_races
+  (cd "$here/build-tsan" && TSAN_OPTIONS="suppressions=$here/tests/tsan.supp" \
+     ctest --output-on-failure -R '^test_worker_races$')
 fi
