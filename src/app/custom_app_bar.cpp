@@ -27,10 +27,14 @@ WindowControls::WindowControls(QWidget* parent) : QWidget(parent) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    QToolButton* minimize = makeButton(QStringLiteral("minimizeButton"), QStringLiteral("remove"));
+    // Named for people: the glyphs' ligature names ("remove", "crop_square") mean nothing.
+    QToolButton* minimize =
+        makeButton(QStringLiteral("minimizeButton"), QStringLiteral("remove"), tr("Minimize"));
     QToolButton* maximize =
-        makeButton(QStringLiteral("maximizeButton"), QStringLiteral("crop_square"));
-    QToolButton* close = makeButton(QStringLiteral("closeButton"), QStringLiteral("close"));
+        makeButton(QStringLiteral("maximizeButton"), QStringLiteral("crop_square"), tr("Maximize"));
+    maximize_ = maximize;
+    QToolButton* close =
+        makeButton(QStringLiteral("closeButton"), QStringLiteral("close"), tr("Close window"));
     row->addWidget(minimize);
     row->addWidget(maximize);
     row->addWidget(close);
@@ -46,10 +50,12 @@ WindowControls::WindowControls(QWidget* parent) : QWidget(parent) {
     });
 }
 
-QToolButton* WindowControls::makeButton(const QString& objectName, const QString& glyph) {
+QToolButton* WindowControls::makeButton(const QString& objectName, const QString& glyph,
+                                        const QString& name) {
     auto* button = new QToolButton(this);
     button->setObjectName(objectName);
     button->setText(glyph);
+    button->setAccessibleName(name);
     button->setFont(materialIconsFont(kIconSize));
     button->setFixedSize(kButtonSize, kButtonSize);
     button->setAutoRaise(true);
@@ -60,6 +66,28 @@ QToolButton* WindowControls::makeButton(const QString& objectName, const QString
                                          "QToolButton:hover { background: rgba(0, 0, 0, 20); }"
                                          "QToolButton:pressed { background: rgba(0, 0, 0, 40); }"));
     return button;
+}
+
+void WindowControls::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (watchedWindow_ != window()) {
+        if (watchedWindow_ != nullptr)
+            watchedWindow_->removeEventFilter(this);
+        watchedWindow_ = window();
+        watchedWindow_->installEventFilter(this);
+    }
+    nameMaximizeButton();
+}
+
+bool WindowControls::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == watchedWindow_ && event->type() == QEvent::WindowStateChange)
+        nameMaximizeButton();
+    return QWidget::eventFilter(watched, event);
+}
+
+void WindowControls::nameMaximizeButton() {
+    const bool maximized = window()->isMaximized();
+    maximize_->setAccessibleName(maximized ? tr("Restore") : tr("Maximize"));
 }
 
 void WindowControls::toggleMaximized() {

@@ -13,9 +13,18 @@ class WindowControls : public QWidget {
 public:
     explicit WindowControls(QWidget* parent = nullptr);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    QToolButton* makeButton(const QString& objectName, const QString& glyph);
+    QToolButton* makeButton(const QString& objectName, const QString& glyph, const QString& name);
     void toggleMaximized();
+    // "Maximize" or "Restore", as the window stands.
+    void nameMaximizeButton();
+
+    QToolButton* maximize_ = nullptr;
+    QWidget* watchedWindow_ = nullptr;
 };
 
 // The program's own title bar: the logo banner, dragging to move the window, and the window

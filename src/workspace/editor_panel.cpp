@@ -147,7 +147,11 @@ void EditorPanel::unbindShown() {
     shown_.reset();
 }
 
-void EditorPanel::showNote(const OpenNote* note) {
+void EditorPanel::showNote(const OpenNote* shown) {
+    // Binding may move a caret, which installs a new record: keep a copy of this one.
+    const std::optional<OpenNote> copy =
+        shown ? std::optional<OpenNote>(*shown) : std::optional<OpenNote>();
+    const OpenNote* note = copy ? &*copy : nullptr;
     if (note == nullptr || note->resources == nullptr || note->resources->isReleased()) {
         unbindShown();
         filePath_.reset();

@@ -81,8 +81,10 @@ NotesScreen::NotesScreen(AppScope& scope, OverlayLayer* overlay, SetupOpener ope
         resultsShown_ = false;
         refresh();
     });
-    connect(&scope_.selectedPath(), &SelectedPathCell::changed, this, &NotesScreen::refresh);
-    connect(searchController_, &TextController::changed, this, &NotesScreen::refresh);
+    // Only the left panel reads these: the tab strip is not redrawn for them.
+    connect(&scope_.selectedPath(), &SelectedPathCell::changed, this,
+            [this] { results_->resultsModel()->setSelectedPath(scope_.selectedPath().value()); });
+    connect(searchController_, &TextController::changed, this, &NotesScreen::refreshLeft);
 
     initializeWorkspace();
     workspace_->attachSearchHandler(searchController_);
@@ -289,7 +291,8 @@ void NotesScreen::refresh() {
 }
 
 void NotesScreen::refreshLeft() {
-    const NotesScreenState& state = workspace_->notifier().state();
+    // A copy: what is called from here may install a new record.
+    const NotesScreenState state = workspace_->notifier().state();
     const std::shared_ptr<const NoteLoadState> load = scope_.noteViewModelProvider().state();
     LeftPanelInputs in;
     in.searchRunning = state.isLoading;
@@ -337,7 +340,8 @@ void NotesScreen::refreshLeft() {
 }
 
 void NotesScreen::refreshRight() {
-    const NotesScreenState& state = workspace_->notifier().state();
+    // A copy: what is called from here may install a new record.
+    const NotesScreenState state = workspace_->notifier().state();
     const std::shared_ptr<const NoteLoadState> load = scope_.noteViewModelProvider().state();
     rightContent_ = chooseRightPanel(load->kind, static_cast<int>(state.openNotes.size()),
                                      state.activeNoteIndex);

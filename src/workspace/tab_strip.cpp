@@ -8,12 +8,14 @@
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScroller>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -62,12 +64,19 @@ void TabLabelArea::setContent(const QString& label, bool unsaved, bool active) {
     label_ = label;
     unsaved_ = unsaved;
     active_ = active;
-    setToolTip(label_);
     setAccessibleName(label_);
     setAccessibleDescription(unsaved_ ? tr("Unsaved changes") : QString());
     if (resized)
         updateGeometry();
     update();
+}
+
+bool TabLabelArea::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), label_, this);
+        return true;
+    }
+    return QAbstractButton::event(event);
 }
 
 QString TabLabelArea::elidedLabel() const {

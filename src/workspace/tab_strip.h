@@ -32,8 +32,12 @@ public:
     // The text as drawn in the label box.
     QString elidedLabel() const;
     QSize sizeHint() const override;
+    // The tooltip: the whole label. Shown by hand, since a widget's tooltip would also be read
+    // out as its description.
+    const QString& tooltipText() const { return label_; }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

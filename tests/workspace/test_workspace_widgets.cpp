@@ -1,0 +1,376 @@
+#include "common/widget_test_main.h"
+#include "editor/editor_view.h"
+#include "screen_fixture.h"
+#include "workspace/elided_line.h"
+#include "workspace/scroll_arrow.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QToolButton>
+#include <QWheelEvent>
+
+using namespace kelvara;
+using namespace kelvara::test;
+
+// The parts of the workspace screen one at a time: tab strip, editor panel, search rows.
+class TestWorkspaceWidgets : public QObject {
+    Q_OBJECT
+
+private slots:
+    void tabLabelsAndMarks();
+    void longTitleIsElidedWithTheWholeTitleAsTooltip();
+    void eachRedrawLogsEveryTab();
+    void tappingATabSwitchesAndClosingAsks();
+    void arrowsStepAndStopAtTheEnds();
+    void wheelMovesTwiceItsDelta_data();
+    void wheelMovesTwiceItsDelta();
+    void pathLineText_data();
+    void pathLineText();
+    void pathLineFollowsTheTitle();
+    void deleteButtonOnlyForStoredNotes();
+    void toolbarRowScrollsWithTheWheel();
+    void relativeResultPath_data();
+    void relativeResultPath();
+    void searchRowsShowPathAndTitle();
+    void vanishedResultTakesNoRoom();
+    void tappingAResultOpensIt();
+};
+
+namespace {
+OpenNote storedAt(ScreenFixture& f, const QString& title, const QString& rel) {
+    return storedTab(title, QStringLiteral("[{\"insert\":\"body\\n\"}]"), f.path(rel));
+}
+void typeInto(const OpenNote& tab, const QString& text) {
+    QTextCursor cursor(tab.editorController()->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text);
+}
+} // namespace
+
+void TestWorkspaceWidgets::tabLabelsAndMarks() {
+    ScreenFixture f;
+    QVERIFY(f.waitForTree());
+    f.addTab(newTab(f.storage));
+    f.addTab(storedAt(f, QStringLiteral("Plan"), QStringLiteral("Plan.txt")));
+    TabStrip* strip = f.screen->tabStrip();
+    QCOMPARE(strip->count(), 2);
+    TabLabelArea* untitled = strip->tab(0)->labelArea();
+    TabLabelArea* plan = strip->tab(1)->labelArea();
+    QCOMPARE(untitled->label(), QStringLiteral("Untitled"));
+    QCOMPARE(untitled->tooltipText(), QStringLiteral("Untitled"));
+    QCOMPARE(plan->label(), QStringLiteral("Plan"));
+    QVERIFY(plan->isActiveTab() && !untitled->isActiveTab());
+    QCOMPARE(strip->tab(1)->background(), QColor(0xE3, 0xF2, 0xFD));
+    QCOMPARE(strip->tab(0)->background(), QColor(0xEE, 0xEE, 0xEE));
+    QVERIFY(!plan->showsUnsavedMark() && !untitled->showsUnsavedMark());
+
+    // The label follows the title; the mark comes with a change and goes when it is undone.
+    const int plainWidth = plan->sizeHint().width();
+    typeInto(f.state().openNotes[1], QStringLiteral("!"));
+    QVERIFY(plan->showsUnsavedMark());
+    QCOMPARE(plan->sizeHint().width(), plainWidth + 12);
+    f.state().openNotes[1].editorController()->undo();
+    QVERIFY(!plan->showsUnsavedMark());
+    f.state().openNotes[0].titleController()->setText(QStringLiteral("Draft"));
+    QCOMPARE(untitled->label(), QStringLiteral("Draft"));
+    QVERIFY(untitled->showsUnsavedMark());
+}
+
+void TestWorkspaceWidgets::longTitleIsElidedWithTheWholeTitleAsTooltip() {
+    ScreenFixture f;
+    QVERIFY(f.waitForTree());
+    const QString title = QStringLiteral("A very long title that cannot fit in a tab label box");
+    f.addTab(storedAt(f, title, QStringLiteral("long.txt")));
+    TabLabelArea* label = f.screen->tabStrip()->tab(0)->labelArea();
+    QCOMPARE(label->tooltipText(), title);
+    QVERIFY(label->elidedLabel().endsWith(QChar(0x2026)));
+    QVERIFY(label->elidedLabel().size() < title.size());
+    QCOMPARE(label->sizeHint().width(), 10 + 8 + TabLabelArea::kLabelWidth + 10);
+}
+
+void TestWorkspaceWidgets::eachRedrawLogsEveryTab() {
+    ScreenFixture f;
+    QVERIFY(f.waitForTree());
+    f.addTab(storedAt(f, QStringLiteral("Plan"), QStringLiteral("Plan.txt")));
+    OutputCapture log;
+    f.addTab(newTab(f.storage));
+    const QStringList tabs = log.lines().filter(QRegularExpression(QStringLiteral("^Tab \\d")));
+    QCOMPARE(tabs, (QStringList{QStringLiteral("Tab 0: hasUnsavedChanges=false"),
+                                QStringLiteral("Tab 0: title=Plan, savedTitle=Plan"),
+                                QStringLiteral("Tab 1: hasUnsavedChanges=false"),
+                                QStringLiteral("Tab 1: title=, savedTitle=")}));
+}
+
+void TestWorkspaceWidgets::tappingATabSwitchesAndClosingAsks() {
+    ScreenFixture f;
+    QVERIFY(f.waitForTree());
+    f.addTab(storedAt(f, QStringLiteral("A"), QStringLiteral("A.txt")));
+    f.addTab(storedAt(f, QStringLiteral("B"), QStringLiteral("B.txt")));
+    f.state().openNotes[1].editorController()->setSelection(1, 3);
+    QTest::mouseClick(f.screen->tabStrip()->tab(0)->labelArea(), Qt::LeftButton);
+    QCOMPARE(f.state().activeNoteIndex, 0);
+    // The tab left behind keeps only a caret at its start.
+    QCOMPARE(f.state().openNotes[1].editorController()->selection()->extent, 0);
+    QCOMPARE(f.screen->editorPanel()->titleField()->text(), QStringLiteral("A"));
+
+    typeInto(f.state().openNotes[1], QStringLiteral("changed"));
+    f.screen->tabStrip()->tab(1)->closeButton()->click();
+    QVERIFY(f.top<UnsavedChangesDialog>() != nullptr);
+    QCOMPARE(f.state().openNotes.size(), 2);
+    f.screen->tabStrip()->tab(0)->closeButton()->click();
+    QCOMPARE(f.state().openNotes.size(), 1);
+}
+
+void TestWorkspaceWidgets::arrowsStepAndStopAtTheEnds() {
+    ScreenFixture f(900, 600);
+    QVERIFY(f.waitForTree());
+    for (int i = 0; i < 8; ++i)
+        f.addTab(storedAt(f, QStringLiteral("Note %1").arg(i), QStringLiteral("n%1.txt").arg(i)));
+    f.n().setActiveNoteIndex(0);
+    TabStrip* strip = f.screen->tabStrip();
+    QScrollBar* bar = strip->scrollBar();
+    QTRY_VERIFY(bar->maximum() > 300);
+    bar->setValue(0);
+
+    strip->rightArrow()->click();
+    QVERIFY(strip->isAnimating());
+    QTRY_VERIFY(!strip->isAnimating());
+    QCOMPARE(bar->value(), TabStrip::kArrowStep);
+    strip->rightArrow()->click();
+    QTRY_VERIFY(!strip->isAnimating());
+    QCOMPARE(bar->value(), 2 * TabStrip::kArrowStep);
+
+    // Near the end it stops there, not beyond.
+    bar->setValue(bar->maximum() - 20);
+    strip->rightArrow()->click();
+    QTRY_VERIFY(!strip->isAnimating());
+    QCOMPARE(bar->value(), bar->maximum());
+
+    bar->setValue(40);
+    strip->leftArrow()->click();
+    QTRY_VERIFY(!strip->isAnimating());
+    QCOMPARE(bar->value(), 0);
+    strip->leftArrow()->click();
+    QCOMPARE(bar->value(), 0);
+}
+
+void TestWorkspaceWidgets::wheelMovesTwiceItsDelta_data() {
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("angle");    // per the wheel: negative turns down
+    QTest::addColumn<int>("expected"); // -1: the largest offset
+    QTest::newRow("one notch down") << 100 << -120 << 220;
+    QTest::newRow("one notch up") << 300 << 120 << 180;
+    QTest::newRow("up past the start") << 50 << 120 << 0;
+    QTest::newRow("down past the end") << 0 << -12000 << -1;
+}
+
+void TestWorkspaceWidgets::wheelMovesTwiceItsDelta() {
+    QFETCH(int, start);
+    QFETCH(int, angle);
+    QFETCH(int, expected);
+    ScreenFixture f(900, 600);
+    QVERIFY(f.waitForTree());
+    for (int i = 0; i < 8; ++i)
+        f.addTab(storedAt(f, QStringLiteral("Note %1").arg(i), QStringLiteral("n%1.txt").arg(i)));
+    TabStrip* strip = f.screen->tabStrip();
+    QScrollBar* bar = strip->scrollBar();
+    QTRY_VERIFY(bar->maximum() > 400);
+    bar->setValue(start);
+    QWidget* viewport = strip->scrollArea()->viewport();
+    const QPointF at(10, 10);
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &wheel);
+    QVERIFY(!strip->isAnimating());
+    QCOMPARE(bar->value(), expected == -1 ? bar->maximum() : expected);
+}
+
+void TestWorkspaceWidgets::pathLineText_data() {
+    QTest::addColumn<QString>("filePath"); // empty: never saved
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("new, no title") << ""
+                                   << ""
+                                   << "Unsaved Note";
+    QTest::newRow("new with title") << ""
+                                    << "abc"
+                                    << "Unsaved Note: abc";
+    QTest::newRow("new, blank title") << ""
+                                      << " "
+                                      << "Unsaved Note:  ";
+    QTest::newRow("stored") << "/n/Work/a.txt"
+                            << "a"
+                            << "/n/Work/a.txt";
+    QTest::newRow("backslashes") << "C:\\Notes\\Work\\plan.txt"
+                                 << "plan"
+                                 << "C:/Notes/Work/plan.txt";
+}
+
+void TestWorkspaceWidgets::pathLineText() {
+    QFETCH(QString, filePath);
+    QFETCH(QString, title);
+    QFETCH(QString, expected);
+    const std::optional<QString> path =
+        filePath.isEmpty() ? std::nullopt : std::optional<QString>(filePath);
+    QCOMPARE(kelvara::pathLineText(path, title), expected);
+}
+
+void TestWorkspaceWidgets::pathLineFollowsTheTitle() {
+    ScreenFixture f;
+    QVERIFY(f.waitForTree());
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    f.screen->workspace()->_createNote(f.storage);
+    ElidedLine* line = f.screen->editorPanel()->pathLine();
+    QCOMPARE(line->text(), QStringLiteral("Unsaved Note"));
+    QLineEdit* title = f.screen->editorPanel()->titleField();
+    title->setFocus();
+    QTest::keyClicks(title, QStringLiteral("abc"));
+    QCOMPARE(line->text(), QStringLiteral("Unsaved Note: abc"));
+
+    // A long stored path is cut to one line.
+    const QString deep = QStringLiteral("very/deep/folder/names/that/go/on/and/on/") +
+                         QString(120, QLatin1Char('x')) + QStringLiteral(".txt");
+    f.addTab(storedAt(f, QStringLiteral("deep"), deep));
+    QCOMPARE(line->text(), f.path(deep));
+    QVERIFY(line->shownText().endsWith(QChar(0x2026)));
+    QVERIFY(line->fontMetrics().horizontalAdvance(line->shownText()) <= line->width());
+}
+
+void TestWorkspaceWidgets::deleteButtonOnlyForStoredNotes() {
+    ScreenFixture f;
+    QVERIFY(f.waitForTree());
+    f.addTab(newTab(f.storage));
+    QToolButton* del = f.screen->editorPanel()->deleteButton();
+    QVERIFY(del->isHidden());
+    f.addTab(storedAt(f, QStringLiteral("Plan"), QStringLiteral("Plan.txt")));
+    QVERIFY(!del->isHidden());
+    QVERIFY(f.screen->editorPanel()->saveButton()->isEnabled());
+    f.n().setActiveNoteIndex(0);
+    QVERIFY(del->isHidden());
+}
+
+void TestWorkspaceWidgets::toolbarRowScrollsWithTheWheel() {
+    ScreenFixture f(700, 600);
+    QVERIFY(f.waitForTree());
+    f.addTab(newTab(f.storage));
+    QScrollArea* row = f.screen->editorPanel()->toolbarArea();
+    QCOMPARE(row->height(), EditorPanel::kToolbarHeight);
+    QScrollBar* bar = row->horizontalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0);
+    const QPointF at(5, 5);
+    QWheelEvent wheel(at, row->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(row->viewport(), &wheel);
+    QCOMPARE(bar->value(), std::min(120, bar->maximum()));
+}
+
+void TestWorkspaceWidgets::relativeResultPath_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("dataPath");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("windows") << "C:\\Notes\\Work\\plan.txt"
+                             << "C:\\Notes"
+                             << "Work/plan.txt";
+    QTest::newRow("posix") << "/home/u/notes/a/b.txt"
+                           << "/home/u/notes"
+                           << "a/b.txt";
+    QTest::newRow("top level") << "/n/b.txt"
+                               << "/n"
+                               << "b.txt";
+    QTest::newRow("first occurrence only") << "/n/x/n/y.txt"
+                                           << "/n"
+                                           << "x/n/y.txt";
+    QTest::newRow("outside the folder") << "/other/y.txt"
+                                        << "/n"
+                                        << "other/y.txt";
+}
+
+void TestWorkspaceWidgets::relativeResultPath() {
+    QFETCH(QString, path);
+    QFETCH(QString, dataPath);
+    QFETCH(QString, expected);
+    QCOMPARE(kelvara::relativeResultPath(path, dataPath), expected);
+}
+
+void TestWorkspaceWidgets::searchRowsShowPathAndTitle() {
+    ScreenFixture f;
+    f.put(QStringLiteral("Work/plan.txt"));
+    f.put(QStringLiteral("Plan B.txt"));
+    f.put(QStringLiteral("other.txt"));
+    QVERIFY(f.waitForTree());
+    f.typeSearch(QStringLiteral("PLAN"));
+    QVERIFY(f.waitForSearch());
+    QTRY_COMPARE(f.screen->leftContent(), LeftPanelContent::Results);
+    SearchResultsModel* model = f.screen->results()->resultsModel();
+    QCOMPARE(model->rowCount(), 2);
+    QMap<QString, QString> rows;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const QModelIndex index = model->index(r);
+        rows.insert(index.data(SearchResultsModel::RelativePathRole).toString(),
+                    index.data(Qt::DisplayRole).toString());
+        QCOMPARE(index.data(Qt::AccessibleTextRole), index.data(Qt::DisplayRole));
+        QCOMPARE(index.data(Qt::AccessibleDescriptionRole),
+                 index.data(SearchResultsModel::RelativePathRole));
+    }
+    QCOMPARE(rows.value(QStringLiteral("Work/plan.txt")), QStringLiteral("plan"));
+    QCOMPARE(rows.value(QStringLiteral("Plan B.txt")), QStringLiteral("Plan B"));
+
+    // The selected file's row is highlighted.
+    f.scope->selectedPath().set(f.path(QStringLiteral("Work/plan.txt")));
+    int highlighted = 0;
+    for (int r = 0; r < model->rowCount(); ++r)
+        highlighted += model->index(r).data(SearchResultsModel::SelectedRole).toBool() ? 1 : 0;
+    QCOMPARE(highlighted, 1);
+}
+
+void TestWorkspaceWidgets::vanishedResultTakesNoRoom() {
+    ScreenFixture f;
+    const QString gone = f.put(QStringLiteral("gone.txt"));
+    f.put(QStringLiteral("kept.txt"));
+    QVERIFY(f.waitForTree());
+    f.typeSearch(QStringLiteral(".txt"));
+    QVERIFY(f.waitForSearch());
+    QTRY_COMPARE(f.screen->leftContent(), LeftPanelContent::Results);
+    QVERIFY(QFile::remove(gone));
+    // Any reload of the store builds the rows again.
+    f.scope->noteViewModelProvider().loadNotes();
+    QTRY_COMPARE(f.scope->noteViewModelProvider().state()->kind, NoteLoadState::Kind::Loaded);
+    QTRY_COMPARE(f.screen->leftContent(), LeftPanelContent::Results);
+    SearchResultsList* list = f.screen->results();
+    QCOMPARE(list->resultsModel()->rowCount(), 2);
+    int empty = 0;
+    int full = 0;
+    for (int r = 0; r < 2; ++r) {
+        const QRect rect = list->visualRect(list->resultsModel()->index(r));
+        (rect.height() == 0 ? empty : full) += 1;
+    }
+    QCOMPARE(empty, 1);
+    QCOMPARE(full, 1);
+}
+
+void TestWorkspaceWidgets::tappingAResultOpensIt() {
+    ScreenFixture f;
+    writeNoteFile(f.path(QStringLiteral("Work/plan.txt")), kBody, QStringLiteral("password1"));
+    QVERIFY(f.waitForTree());
+    f.typeSearch(QStringLiteral("plan"));
+    QVERIFY(f.waitForSearch());
+    QTRY_COMPARE(f.screen->leftContent(), LeftPanelContent::Results);
+    SearchResultsList* list = f.screen->results();
+    const QRect row = list->visualRect(list->resultsModel()->index(0));
+    QVERIFY(row.height() > 0);
+    OutputCapture log;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center() - QPoint(60, 0));
+    QVERIFY(log.lines().contains(QStringLiteral("Search result tapped: ") +
+                                 f.path(QStringLiteral("Work/plan.txt"))));
+    QVERIFY(f.top<VerifyPasswordForm>() != nullptr);
+    f.layer->closeDialog(f.layer->topDialog());
+
+    // The bin asks for the PIN instead.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      SearchResultDelegate::deleteButtonRect(row).center());
+    QVERIFY(f.top<VerifyPinForm>() != nullptr);
+}
+
+KELVARA_WIDGET_TEST_MAIN(TestWorkspaceWidgets)
+#include "test_workspace_widgets.moc"
