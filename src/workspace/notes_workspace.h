@@ -32,6 +32,8 @@ public:
     // A click on a search result row.
     void searchResultTapped(const Note& note, const QString& path);
     void _verifyAndShowNote(const Note& note, const QString& path);
+    // What the password form's success does: builds the tab from the decrypted text.
+    void openVerifiedNote(const Note& note, const QString& path, const QString& plainText);
 
     // Creating and saving.
     void _createNote(const QString& folderPath);
@@ -64,7 +66,6 @@ signals:
 
 private:
     struct SaveSnapshot;
-    void openVerifiedNote(const Note& note, const QString& path, const QString& plainText);
     void writeNote(std::shared_ptr<TabResources> tab, const QString& password,
                    std::function<void()> onSuccess);
     void finishSave(const SaveSnapshot& snapshot, std::function<void()> onSuccess);

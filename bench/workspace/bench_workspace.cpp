@@ -1,0 +1,403 @@
+// The notes workspace's own costs, each against a floor measured in the same run: a keystroke
+// with change tracking and the record update against the same keystroke in the editor alone,
+// the file-name search against `find`, opening a note against decrypt plus nlohmann parse, and
+// the memory of open tabs. The program prints each ratio and whether it meets its target.
+
+#include "core/debug_log.h"
+#include "core/encryption_service.h"
+#include "core/note_document.h"
+#include "editor/editor_controller.h"
+#include "state/app_scope.h"
+#include "state/unsaved_changes.h"
+#include "workspace/notes_workspace.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <iostream>
+#include <malloc.h>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+using namespace kelvara;
+
+namespace {
+
+const QString kPassword = QStringLiteral("benchmark-pw");
+QTemporaryDir* sandbox = nullptr;
+
+// A stored note body of about `bytes`, with the formatting mix of a long note.
+QByteArray storedText(qsizetype bytes) {
+    NoteDocument document;
+    auto add = [&](QString text, NoteJson attributes = NoteJson::object()) {
+        document.operations.push_back({std::move(text), std::nullopt, std::move(attributes)});
+    };
+    qsizetype size = 0;
+    for (int i = 0; size < bytes; ++i) {
+        add(QStringLiteral("Paragraph %1 with ").arg(i));
+        add(QStringLiteral("bold"), NoteJson{{"b", true}});
+        add(QString::fromUtf8(" text, caf\xc3\xa9 and a "));
+        add(QStringLiteral("link"), NoteJson{{"a", "https://kelvara.example/p"}});
+        add(QStringLiteral("\n"), i % 5 == 0 ? NoteJson{{"block", "ul"}} : NoteJson::object());
+        size += 90;
+    }
+    return document.toJson();
+}
+
+const QByteArray& text100k() {
+    static const QByteArray t = storedText(100 * 1024);
+    return t;
+}
+const QByteArray& text1m() {
+    static const QByteArray t = storedText(1024 * 1024);
+    return t;
+}
+
+// Types one character in the middle of `controller`'s document, as the editor view would, and
+// lets the event loop turn once (where the coalesced work runs).
+void typeOne(editor::EditorController& controller, int& caret) {
+    QTextCursor cursor(controller.document());
+    cursor.setPosition(caret);
+    cursor.insertText(QStringLiteral("x"));
+    ++caret;
+    QCoreApplication::processEvents();
+}
+
+// A workspace with `tabs` open notes of `json`; the last is active.
+struct Workspace {
+    std::unique_ptr<AppScope> scope = std::make_unique<AppScope>();
+    std::unique_ptr<NotesWorkspace> ws;
+    Workspace(int tabs, const QByteArray& json) {
+        ws = std::make_unique<NotesWorkspace>(*scope, nullptr);
+        for (int i = 0; i < tabs; ++i) {
+            const QString path = sandbox->path() + QStringLiteral("/n%1.txt").arg(i);
+            Note note{std::nullopt, QStringLiteral("n%1").arg(i), QString(), {}, path};
+            ws->openVerifiedNote(note, path, QString::fromUtf8(json));
+        }
+        QCoreApplication::processEvents();
+    }
+    OpenNote active() const {
+        const NotesScreenState& s = ws->notifier().state();
+        return s.openNotes[s.activeNoteIndex];
+    }
+};
+
+void keystrokeFloor(benchmark::State& state, const QByteArray& json) {
+    std::unique_ptr<editor::EditorController> controller(
+        editor::EditorController::fromJson(QString::fromUtf8(json)));
+    int caret = controller->length() / 2;
+    for (auto _ : state)
+        typeOne(*controller, caret);
+}
+
+void keystrokeTracked(benchmark::State& state, int tabs, const QByteArray& json) {
+    Workspace w(tabs, json);
+    FlagCell& flag = w.scope->hasAnyUnsavedChangesProvider();
+    editor::EditorController& controller = *w.active().editorController();
+    int caret = controller.length() / 2;
+    for (auto _ : state)
+        typeOne(controller, caret);
+    if (!flag.value())
+        state.SkipWithError("the typed note does not count as unsaved");
+}
+
+// The worst single keystroke for change tracking: one that brings the document back to the
+// saved length, so that only a full comparison can answer (typed, then deleted).
+void keystrokeBackToLength(benchmark::State& state, int tabs, const QByteArray& json) {
+    Workspace w(tabs, json);
+    FlagCell& flag = w.scope->hasAnyUnsavedChangesProvider();
+    editor::EditorController& controller = *w.active().editorController();
+    const int caret = controller.length() / 2;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTextCursor cursor(controller.document());
+        cursor.setPosition(caret);
+        cursor.insertText(QStringLiteral("x"));
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        cursor.deletePreviousChar();
+        QCoreApplication::processEvents();
+    }
+    if (flag.value())
+        state.SkipWithError("the restored note still counts as unsaved");
+}
+
+void BM_Keystroke100kFloor(benchmark::State& s) {
+    keystrokeFloor(s, text100k());
+}
+void BM_Keystroke100kTenTabs(benchmark::State& s) {
+    keystrokeTracked(s, 10, text100k());
+}
+void BM_Keystroke100kTenTabsBackToLength(benchmark::State& s) {
+    keystrokeBackToLength(s, 10, text100k());
+}
+void BM_Keystroke1mFloor(benchmark::State& s) {
+    keystrokeFloor(s, text1m());
+}
+void BM_Keystroke1m(benchmark::State& s) {
+    keystrokeTracked(s, 1, text1m());
+}
+void BM_Keystroke1mBackToLength(benchmark::State& s) {
+    keystrokeBackToLength(s, 1, text1m());
+}
+
+// 10,000 files in 1,000 folders (ten folders of a hundred, each holding ten files).
+QString searchTree() {
+    static const QString root = [] {
+        const QString r = sandbox->path() + QStringLiteral("/tree");
+        for (int a = 0; a < 10; ++a)
+            for (int b = 0; b < 100; ++b) {
+                const QString folder = r + QStringLiteral("/f%1/g%2").arg(a).arg(b);
+                QDir().mkpath(folder);
+                for (int c = 0; c < 10; ++c) {
+                    QFile f(folder + QStringLiteral("/Note %1-%2.txt").arg(b).arg(c));
+                    if (f.open(QIODevice::WriteOnly))
+                        f.write("x");
+                }
+            }
+        return r;
+    }();
+    return root;
+}
+
+void BM_SearchFloor(benchmark::State& state) {
+    const QString root = searchTree();
+    for (auto _ : state) {
+        QProcess find;
+        find.start(QStringLiteral("find"), {root, QStringLiteral("-type"), QStringLiteral("f"),
+                                            QStringLiteral("-iname"), QStringLiteral("*e 7-*")});
+        find.waitForFinished(-1);
+        benchmark::DoNotOptimize(find.readAllStandardOutput().size());
+    }
+}
+
+double longestSearchGapMs = 0;
+
+void BM_Search(benchmark::State& state) {
+    const QString root = searchTree();
+    Workspace w(0, {});
+    for (auto _ : state) {
+        // A 1 ms timer on the UI thread: the longest gap between its ticks is the longest
+        // time the window could not have painted.
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        qint64 longest = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+        ticker.start(1);
+        // Alternate spellings of one query, so that no run reuses the results before it.
+        static bool upper = false;
+        upper = !upper;
+        QFuture<bool> done = w.ws->notifier().searchFilesByName(
+            root, upper ? QStringLiteral("E 7-") : QStringLiteral("e 7-"));
+        while (!done.isFinished())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        longest = std::max(longest, clock.nsecsElapsed() - last);
+        longestSearchGapMs = std::max(longestSearchGapMs, static_cast<double>(longest) / 1e6);
+        if (w.ws->notifier().state().foundFiles.size() != 100)
+            state.SkipWithError("the search did not find the 100 files");
+    }
+}
+
+// A 1 MiB note on disk, as the store writes it.
+QString bigNoteFile() {
+    static const QString path = [] {
+        const QString p = sandbox->path() + QStringLiteral("/big.txt");
+        QFile f(p);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(
+                EncryptionService::encryptText(QString::fromUtf8(text1m()), kPassword).toLatin1());
+        return p;
+    }();
+    return path;
+}
+
+void BM_OpenFloor(benchmark::State& state) {
+    QFile f(bigNoteFile());
+    f.open(QIODevice::ReadOnly);
+    const QByteArray cipher = f.readAll();
+    for (auto _ : state) {
+        const std::optional<QByteArray> plain = EncryptionService::decryptBytes(cipher, kPassword);
+        const auto value = nlohmann::ordered_json::parse(plain->begin(), plain->end());
+        benchmark::DoNotOptimize(value.size());
+    }
+}
+
+// The steps of opening, apart, to see where the time goes.
+void BM_OpenReadDecrypt(benchmark::State& state) {
+    const QString path = bigNoteFile();
+    for (auto _ : state) {
+        const std::optional<Note> note = NotesWorkspace::_readNoteFromFile(path);
+        const std::optional<QString> plain =
+            EncryptionService::decryptText(note->content, kPassword);
+        benchmark::DoNotOptimize(plain->size());
+    }
+}
+
+void BM_OpenBuild(benchmark::State& state) {
+    const QString text = QString::fromUtf8(text1m());
+    for (auto _ : state) {
+        std::unique_ptr<editor::EditorController> c(editor::EditorController::fromJson(text));
+        benchmark::DoNotOptimize(c.get());
+    }
+}
+
+void BM_OpenSerialise(benchmark::State& state) {
+    std::unique_ptr<editor::EditorController> c(
+        editor::EditorController::fromJson(QString::fromUtf8(text1m())));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(c->toJson().size());
+}
+
+void BM_OpenTabOnly(benchmark::State& state) {
+    Workspace w(0, {});
+    const QString path = bigNoteFile();
+    const std::optional<Note> note = NotesWorkspace::_readNoteFromFile(path);
+    const std::optional<QString> plain = EncryptionService::decryptText(note->content, kPassword);
+    for (auto _ : state) {
+        w.ws->openVerifiedNote(*note, path, *plain);
+        state.PauseTiming();
+        w.ws->_closeNote(0);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+void BM_Open(benchmark::State& state) {
+    Workspace w(0, {});
+    const QString path = bigNoteFile();
+    for (auto _ : state) {
+        const std::optional<Note> note = NotesWorkspace::_readNoteFromFile(path);
+        const std::optional<QString> plain =
+            EncryptionService::decryptText(note->content, kPassword);
+        w.ws->openVerifiedNote(*note, path, *plain);
+        state.PauseTiming();
+        if (w.ws->notifier().state().openNotes.size() != 1)
+            state.SkipWithError("the note did not open");
+        w.ws->_closeNote(0);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+qint64 residentBytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.value(1).toLongLong() * sysconf(_SC_PAGESIZE);
+}
+
+struct Times : benchmark::ConsoleReporter {
+    std::map<std::string, double> ms;
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+                ms[run.benchmark_name()] = run.GetAdjustedRealTime() *
+                                           (run.time_unit == benchmark::kMicrosecond ? 1e-3 : 1.0);
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double of(const std::string& name) const {
+        const auto it = ms.find(name);
+        return it == ms.end() ? 0 : it->second;
+    }
+};
+
+void ratio(const Times& t, const char* what, const char* measured, const char* floor,
+           double target) {
+    const double m = t.of(measured);
+    const double f = t.of(floor);
+    const double r = f > 0 ? m / f : 0;
+    std::printf("%-70s %9.3f ms / floor %9.3f ms = %5.2fx (target %.1fx) %s\n", what, m, f, r,
+                target, r <= target ? "ok" : "MISSED");
+}
+
+} // namespace
+
+BENCHMARK(BM_Keystroke100kFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Keystroke100kTenTabs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Keystroke100kTenTabsBackToLength)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Keystroke1mFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Keystroke1m)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Keystroke1mBackToLength)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Search)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenReadDecrypt)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenSerialise)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenTabOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    QTemporaryDir dir;
+    sandbox = &dir;
+    // The scope reads config.json in the working directory: give it a private one.
+    qputenv("HOME", dir.path().toUtf8());
+    QDir::setCurrent(dir.path());
+    QFile config(dir.path() + QStringLiteral("/config.json"));
+    if (config.open(QIODevice::WriteOnly))
+        config.write(QByteArray(R"({"dataPath":")") + dir.path().toUtf8() + "/store\"}");
+    config.close();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    setLogSink([](const QString&) {});
+
+    benchmark::Initialize(&argc, argv);
+    Times times;
+    benchmark::RunSpecifiedBenchmarks(&times);
+
+    ratio(times, "keystroke, 100 KiB note with 10 of 100 KiB open", "BM_Keystroke100kTenTabs",
+          "BM_Keystroke100kFloor", 1.5);
+    std::printf("%-70s %9.3f ms (target 16 ms)\n", "  absolute",
+                times.of("BM_Keystroke100kTenTabs"));
+    ratio(times, "keystroke back to the saved length, 100 KiB with 10 open",
+          "BM_Keystroke100kTenTabsBackToLength", "BM_Keystroke100kFloor", 1.5);
+    ratio(times, "keystroke, 1 MiB note", "BM_Keystroke1m", "BM_Keystroke1mFloor", 2.0);
+    ratio(times, "keystroke back to the saved length, 1 MiB", "BM_Keystroke1mBackToLength",
+          "BM_Keystroke1mFloor", 2.0);
+    ratio(times, "searchFilesByName, 10,000 files in 1,000 folders", "BM_Search", "BM_SearchFloor",
+          1.5);
+    std::printf("%-70s %9.3f ms (target 16 ms)\n", "  longest UI-thread gap during the search",
+                longestSearchGapMs);
+    ratio(times, "open a 1 MiB note to a built tab", "BM_Open", "BM_OpenFloor", 3.0);
+
+    // Memory: ten notes of 100 KiB opened into tabs, against the process with none open.
+    {
+        Workspace w(0, {});
+        QCoreApplication::processEvents();
+        const double before = static_cast<double>(residentBytes());
+        const double heapBefore = static_cast<double>(mallinfo2().uordblks);
+        for (int i = 0; i < 10; ++i) {
+            const QString path = dir.path() + QStringLiteral("/m%1.txt").arg(i);
+            w.ws->openVerifiedNote(
+                Note{std::nullopt, QStringLiteral("m%1").arg(i), QString(), {}, path}, path,
+                QString::fromUtf8(text100k()));
+        }
+        QCoreApplication::processEvents();
+        const double after = static_cast<double>(residentBytes());
+        const double heapAfter = static_cast<double>(mallinfo2().uordblks);
+        std::printf("%-70s +%.2f MiB per tab\n", "heap in use, 10 open notes of 100 KiB",
+                    (heapAfter - heapBefore) / 10.0 / 1048576.0);
+        std::printf("%-70s %9.2f MiB before, %9.2f MiB after: +%.2f MiB per tab\n",
+                    "resident memory, 10 open notes of 100 KiB", before / 1048576.0,
+                    after / 1048576.0, (after - before) / 10.0 / 1048576.0);
+    }
+    setLogSink({});
+    return 0;
+}
