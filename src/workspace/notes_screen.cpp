@@ -240,9 +240,11 @@ void NotesScreen::_buildShortcuts() {
     save->setContext(Qt::WidgetWithChildrenShortcut);
     connect(save, &QShortcut::activated, this, &NotesScreen::onSaveShortcut);
 
+    // The rest work wherever the focus is in the window, also before anything in this screen
+    // had it; hidden with the screen, they are silent, and an open dialog keeps them away.
     auto add = [this](QKeyCombination keys, auto action) {
         auto* shortcut = new QShortcut(QKeySequence(keys), this);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, action);
     };
     add(Qt::CTRL | Qt::Key_N, [this] { createNoteFromKeyboard(); });
