@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Takes docs/screenshots/{splash,setup,home}.png from the real application on a private Xvfb
+# Takes docs/screenshots/{splash,setup,home,workspace,search,new_folder,delete_pin}.png from
+# the real application on a private Xvfb
 # display (1280 x 720, the window's size) with openbox, starting from a fresh home and working
 # folder so that the first-run setup shows. Needs a built `kelvara` (argument or build/), Xvfb,
 # openbox, xdotool and scrot.
@@ -11,6 +12,20 @@ mkdir -p "$out"
 
 work="$(mktemp -d)"
 mkdir -p "$work/home/Documents" "$work/cwd"
+
+# A few notes in the folder that setup proposes, written as the application writes them: the
+# Base64 of AES-256-ECB under the password padded with blanks to 32 characters.
+notes="$work/home/Documents/kelvara/notes"
+password="password1"
+key="$(printf '%-32s' "$password" | xxd -p -c 64)"
+seal() {
+  mkdir -p "$(dirname "$notes/$1")"
+  printf '%s' "$2" | openssl enc -aes-256-ecb -K "$key" -a -A > "$notes/$1"
+}
+seal "Groceries.txt" '[{"insert":"Groceries"},{"insert":"\n","attributes":{"heading":1}},{"insert":"Milk"},{"insert":"\n","attributes":{"block":"cl","checked":true}},{"insert":"Eggs"},{"insert":"\n","attributes":{"block":"cl"}},{"insert":"Ask for the "},{"insert":"fresh","attributes":{"b":true}},{"insert":" bread, "},{"insert":"not","attributes":{"i":true,"u":true}},{"insert":" the toast.\n"}]'
+seal "Work/Roadmap.txt" '[{"insert":"Ship the notes workspace\nWrite the release notes\n"}]'
+seal "Work/Meeting notes.txt" '[{"insert":"Monday stand-up\n"}]'
+seal "Personal/Trips.txt" '[{"insert":"Lisbon in May\n"}]'
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
@@ -49,4 +64,49 @@ scrot -o "$out/setup.png"
 xdotool key Return
 sleep 1.5
 scrot -o "$out/home.png"
+
+# Rows of the tree, from the top: the root, Personal, Work, Groceries.txt.
+row() { echo $((176 + 35 * $1)); }
+open_row() {
+  xdotool mousemove 90 "$(row "$1")" click 1
+  sleep 0.8
+  xdotool type --delay 30 "$password"
+  xdotool key Return
+  sleep 1
+}
+open_row 3                                    # Groceries.txt
+xdotool mousemove 75 "$(row 2)" click 1       # unfold Work
+sleep 0.8
+open_row 4                                    # Work/Roadmap.txt
+xdotool key ctrl+n
+sleep 0.6
+xdotool type --delay 30 "Ideas"               # a new note, not saved
+sleep 0.3
+xdotool mousemove 470 126 click 1             # back to the first tab
+xdotool mousemove 760 600
+sleep 1
+scrot -o "$out/workspace.png"
+
+xdotool key ctrl+f
+xdotool type --delay 60 "o"
+sleep 1.2
+scrot -o "$out/search.png"
+xdotool key Escape
+sleep 0.8
+
+xdotool mousemove 75 "$(row 2)" click 3       # the Work folder's menu
+sleep 0.6
+xdotool key Down Down Return                  # New folder
+sleep 0.6
+xdotool type --delay 40 "Drafts"
+sleep 0.8
+scrot -o "$out/new_folder.png"
+xdotool key Escape
+sleep 0.6
+
+xdotool mousemove 90 "$(row 4)" click 3       # Work/Roadmap.txt's menu
+sleep 0.6
+xdotool key Down Return                       # Delete Note
+sleep 1
+scrot -o "$out/delete_pin.png"
 echo "Screenshots written to $out"
