@@ -1,5 +1,6 @@
 #include "app/app_theme.h"
 
+#include "app/focus_ring.h"
 #include "core/debug_log.h"
 
 #include <QApplication>
@@ -42,6 +43,7 @@ QString applyAppTheme(QApplication& app) {
     }
     QApplication::setPalette(palette);
     app.setApplicationDisplayName(QStringLiteral("Kelvara"));
+    FocusRing::install(app);
     return family;
 }
 

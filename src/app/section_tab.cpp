@@ -61,18 +61,6 @@ void SectionTab::leaveEvent(QEvent* event) {
     QAbstractButton::leaveEvent(event);
 }
 
-// The focus ring marks keyboard navigation only, not focus that arrived by other means.
-void SectionTab::focusInEvent(QFocusEvent* event) {
-    keyboardFocus_ =
-        event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    QAbstractButton::focusInEvent(event);
-}
-
-void SectionTab::focusOutEvent(QFocusEvent* event) {
-    keyboardFocus_ = false;
-    QAbstractButton::focusOutEvent(event);
-}
-
 void SectionTab::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -85,10 +73,6 @@ void SectionTab::paintEvent(QPaintEvent*) {
                          height());
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text());
     painter.fillRect(QRect(0, height() - kUnderline, width(), kUnderline), underlineColor());
-    if (keyboardFocus_) {
-        painter.setPen(QPen(kUnderlineBlue, 1, Qt::DotLine));
-        painter.drawRect(rect().adjusted(0, 0, -1, -1 - kUnderline));
-    }
 }
 
 } // namespace kelvara

@@ -23,14 +23,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QPixmap image_;
     bool selected_ = false;
     bool hovered_ = false;
-    bool keyboardFocus_ = false;
 };
 
 } // namespace kelvara

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QPointer>
+#include <QProxyStyle>
+#include <QWidget>
+
+class QApplication;
+
+namespace kelvara {
+
+// The style draws no focus rectangle of its own, whichever control it paints: the one mark of
+// keyboard focus is the FocusRing.
+class FocusRingStyle : public QProxyStyle {
+    Q_OBJECT
+public:
+    using QProxyStyle::QProxyStyle;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+};
+
+// One rounded ring in the accent colour around the control that the keyboard (Tab, Shift+Tab,
+// a shortcut) moved the focus to. Focus that came with a mouse click shows no ring, and text
+// fields keep their own outline. The ring lies above everything in the window and takes no
+// input.
+class FocusRing : public QWidget {
+    Q_OBJECT
+public:
+    // Sets the style and starts following the focus of every window of the application.
+    static void install(QApplication& app);
+    // The ring currently shown in `window`, or null.
+    static FocusRing* shownIn(const QWidget* window);
+
+    QWidget* target() const { return target_; }
+    // Shows the ring around `target`, or hides it for null.
+    void follow(QWidget* target);
+
+    static constexpr int kMargin = 3;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    explicit FocusRing(QWidget* window);
+    void place();
+
+    QPointer<QWidget> target_;
+};
+
+} // namespace kelvara

@@ -1,0 +1,109 @@
+// Keyboard focus looks the same on every control: one ring, shown for keyboard moves only.
+#include "app/focus_ring.h"
+#include "common/widget_test_main.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyleOptionFocusRect>
+#include <QTest>
+#include <QToolButton>
+
+using namespace kelvara;
+
+class TestFocusRing : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void ringFollowsKeyboardFocus();
+    void noRingForMouseFocusOrFields();
+    void styleDrawsNoFocusRectangle();
+
+private:
+    struct Window {
+        QWidget widget;
+        QPushButton* button;
+        QToolButton* tool;
+        QLineEdit* field;
+        QCheckBox* check;
+    };
+    static std::unique_ptr<Window> makeWindow() {
+        auto w = std::make_unique<Window>();
+        auto* row = new QHBoxLayout(&w->widget);
+        w->button = new QPushButton(QStringLiteral("Continue"));
+        w->tool = new QToolButton;
+        w->tool->setText(QStringLiteral("Folder"));
+        w->tool->setFocusPolicy(Qt::StrongFocus);
+        w->field = new QLineEdit;
+        w->check = new QCheckBox(QStringLiteral("Remember"));
+        for (QWidget* c : {static_cast<QWidget*>(w->button), static_cast<QWidget*>(w->tool),
+                           static_cast<QWidget*>(w->field), static_cast<QWidget*>(w->check)})
+            row->addWidget(c);
+        w->widget.resize(600, 120);
+        w->widget.show();
+        w->widget.activateWindow();
+        return w;
+    }
+};
+
+void TestFocusRing::initTestCase() {
+    FocusRing::install(*qApp);
+}
+
+void TestFocusRing::ringFollowsKeyboardFocus() {
+    auto w = makeWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w->widget));
+    w->button->setFocus(Qt::OtherFocusReason);
+    for (QWidget* control : {static_cast<QWidget*>(w->tool), static_cast<QWidget*>(w->check)}) {
+        // Tab from the control before it (the field is skipped over by a second Tab).
+        while (QApplication::focusWidget() != control)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTRY_VERIFY(FocusRing::shownIn(&w->widget) != nullptr);
+        FocusRing* ring = FocusRing::shownIn(&w->widget);
+        QCOMPARE(ring->target(), control);
+        const QRect around = QRect(control->mapTo(&w->widget, QPoint(0, 0)), control->size())
+                                 .adjusted(-FocusRing::kMargin, -FocusRing::kMargin,
+                                           FocusRing::kMargin, FocusRing::kMargin);
+        QCOMPARE(ring->geometry(), around);
+        QVERIFY(ring->testAttribute(Qt::WA_TransparentForMouseEvents));
+    }
+    // Shift+Tab back over the field and the tool button onto the button.
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), w->button);
+    QTRY_COMPARE(FocusRing::shownIn(&w->widget)->target(), w->button);
+}
+
+void TestFocusRing::noRingForMouseFocusOrFields() {
+    auto w = makeWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w->widget));
+    w->tool->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(w->tool, Qt::Key_Tab); // onto the field
+    QCOMPARE(QApplication::focusWidget(), w->field);
+    QVERIFY(FocusRing::shownIn(&w->widget) == nullptr);
+
+    QTest::keyClick(w->field, Qt::Key_Tab); // onto the check box: ring
+    QTRY_VERIFY(FocusRing::shownIn(&w->widget) != nullptr);
+    QTest::mouseClick(w->button, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), w->button);
+    QVERIFY(FocusRing::shownIn(&w->widget) == nullptr);
+}
+
+void TestFocusRing::styleDrawsNoFocusRectangle() {
+    QImage image(40, 20, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    const QImage blank = image;
+    QPainter painter(&image);
+    QStyleOptionFocusRect option;
+    option.rect = image.rect().adjusted(2, 2, -2, -2);
+    option.backgroundColor = Qt::white;
+    option.palette.setColor(QPalette::WindowText, Qt::black);
+    qApp->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter);
+    painter.end();
+    QCOMPARE(image, blank);
+}
+
+KELVARA_WIDGET_TEST_MAIN(TestFocusRing)
+#include "test_focus_ring.moc"
