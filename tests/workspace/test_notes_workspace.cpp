@@ -1,3 +1,4 @@
+#include "app/kelvara_app.h"
 #include "common/widget_test_main.h"
 #include "state/unsaved_changes.h"
 #include "workspace_fixture.h"
@@ -30,6 +31,8 @@ private slots:
     void editsDuringASaveStayUnsaved();
     void saveOfAClosedTabTouchesNoOtherTab();
     void writesRunOffTheUiThread();
+    void closingAnUntouchedNewTabAsksNothing();
+    void exitPromptSeesUnsavedTabs();
 };
 
 void TestNotesWorkspace::readNoteFromFile_data() {
@@ -518,6 +521,55 @@ void TestNotesWorkspace::writesRunOffTheUiThread() {
     QMutexLocker lock(&mutex);
     QVERIFY(writer != nullptr);
     QVERIFY(writer != QThread::currentThread());
+}
+
+void TestNotesWorkspace::closingAnUntouchedNewTabAsksNothing() {
+    WorkspaceFixture f;
+    f.ws->_createNote(f.storage);
+    LogCapture log;
+    f.ws->_closeNote(0);
+    QVERIFY(!f.layer->hasDialog());
+    QVERIFY(f.state().openNotes.isEmpty());
+    QCOMPARE(f.state().activeNoteIndex, -1);
+    QVERIFY(log.contains(QStringLiteral("Closing note: Untitled, hasUnsavedChanges=false")));
+    QVERIFY(log.contains(QStringLiteral("No active note to focus after closing note at index: 0")));
+}
+
+void TestNotesWorkspace::exitPromptSeesUnsavedTabs() {
+    ScopeFixture f;
+    KelvaraApp app(*f.scope);
+    app.resize(1280, 720);
+    app.show();
+    OverlayLayer* layer = OverlayLayer::of(&app);
+    QVERIFY(layer);
+    NotesWorkspace ws(*f.scope, layer);
+    const QString file = f.storage + QStringLiteral("/a.txt");
+    writeNoteFile(file, kBody, QStringLiteral("password1"));
+    ws.openVerifiedNote(*NotesWorkspace::_readNoteFromFile(file), file, kBody);
+    auto promptTitle = [&] {
+        auto* card = qobject_cast<DialogCard*>(layer->topDialog());
+        return card ? card->titleLabel()->text() : QString();
+    };
+    auto dismiss = [&] {
+        auto* card = qobject_cast<DialogCard*>(layer->topDialog());
+        if (card)
+            card->closeButton()->click();
+        QTRY_VERIFY(!layer->hasDialog());
+    };
+    app.onWindowClose();
+    QCOMPARE(promptTitle(), QStringLiteral("Exit Application"));
+    dismiss();
+    // Read in the same turn as the keystroke: no event loop has run in between.
+    WorkspaceFixture::type(ws.notifier().state().openNotes[0], QStringLiteral("!"));
+    app.onWindowClose();
+    QCOMPARE(promptTitle(), QStringLiteral("Unsaved Changes"));
+    dismiss();
+    QTextCursor cursor(ws.notifier().state().openNotes[0].editorController()->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.deletePreviousChar();
+    app.onWindowClose();
+    QCOMPARE(promptTitle(), QStringLiteral("Exit Application"));
+    dismiss();
 }
 
 KELVARA_WIDGET_TEST_MAIN(TestNotesWorkspace)
