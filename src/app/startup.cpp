@@ -12,12 +12,7 @@
 
 namespace kelvara {
 
-int runKelvara(QApplication& app, const std::function<void(KelvaraApp&)>& started) {
-    QApplication::setApplicationName(QStringLiteral("Kelvara"));
-    applyAppTheme(app);
-
-    AppScope scope;
-    KelvaraApp root(scope);
+void installNotesScreen(KelvaraApp& root, AppScope& scope) {
     root.setNotesPageFactory([&root, &scope] {
         Router* router = root.router();
         auto openSetup = [router](std::function<void()> returned) {
@@ -25,6 +20,15 @@ int runKelvara(QApplication& app, const std::function<void(KelvaraApp&)>& starte
         };
         return new NotesScreen(scope, OverlayLayer::of(&root), openSetup);
     });
+}
+
+int runKelvara(QApplication& app, const std::function<void(KelvaraApp&)>& started) {
+    QApplication::setApplicationName(QStringLiteral("Kelvara"));
+    applyAppTheme(app);
+
+    AppScope scope;
+    KelvaraApp root(scope);
+    installNotesScreen(root, scope);
     WindowManager* wm = WindowManager::ensureInitialized(&root);
     // Not waited for: the root view starts at once and the window appears once it is ready.
     wm->waitUntilReadyToShow(WindowOptions{}, [wm] {

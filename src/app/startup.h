@@ -6,7 +6,12 @@ class QApplication;
 
 namespace kelvara {
 
+class AppScope;
 class KelvaraApp;
+
+// Makes the notes workspace the "Notes" section of the home screen, with "Change path" opening
+// the setup screen above it.
+void installNotesScreen(KelvaraApp& root, AppScope& scope);
 
 // The start-up of main: theme, window manager, the window's ready-to-show request and the
 // root view inside the program-wide scope. `started` (optional) sees the root view before the
