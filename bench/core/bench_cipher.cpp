@@ -1,10 +1,11 @@
-// Note cipher against the floor of raw OpenSSL EVP plus EVP_EncodeBlock / EVP_DecodeBlock on
-// the same bytes.
+// The note cipher as saving and opening run it, against the floor of raw OpenSSL EVP plus
+// EVP_EncodeBlock / EVP_DecodeBlock on the same bytes.
 #include "core/encryption_service.h"
 
 #include <QByteArray>
 #include <QString>
 #include <benchmark/benchmark.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 namespace {
@@ -66,10 +67,34 @@ QByteArray floorDecrypt(const QByteArray& b64, const QByteArray& key) {
     return out;
 }
 
-void BM_EncryptText(benchmark::State& state) {
+// What saving does with a note's document: its UTF-8 copy, enciphered with encryptBytes and
+// wiped afterwards.
+void BM_EncryptForSaving(benchmark::State& state) {
     const QString text = jsonText(state.range(0));
+    for (auto _ : state) {
+        QByteArray plain = text.toUtf8();
+        benchmark::DoNotOptimize(kelvara::EncryptionService::encryptBytes(plain, kPassword));
+        OPENSSL_cleanse(plain.data(), static_cast<size_t>(plain.size()));
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+// The same UTF-8 copy, enciphered and encoded by raw OpenSSL calls in one go.
+void BM_EncryptForSavingFloor(benchmark::State& state) {
+    const QString text = jsonText(state.range(0));
+    const QByteArray key = paddedKey();
+    for (auto _ : state) {
+        QByteArray plain = text.toUtf8();
+        benchmark::DoNotOptimize(floorEncrypt(plain, key));
+        OPENSSL_cleanse(plain.data(), static_cast<size_t>(plain.size()));
+    }
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void BM_EncryptBytes(benchmark::State& state) {
+    const QByteArray plain = jsonText(state.range(0)).toUtf8();
     for (auto _ : state)
-        benchmark::DoNotOptimize(kelvara::EncryptionService::encryptText(text, kPassword));
+        benchmark::DoNotOptimize(kelvara::EncryptionService::encryptBytes(plain, kPassword));
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
@@ -99,7 +124,9 @@ void BM_DecryptFloor(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_EncryptText)->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20);
+BENCHMARK(BM_EncryptForSaving)->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20);
+BENCHMARK(BM_EncryptForSavingFloor)->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20);
+BENCHMARK(BM_EncryptBytes)->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20);
 BENCHMARK(BM_EncryptFloor)->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20);
 BENCHMARK(BM_DecryptText)->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20);
 BENCHMARK(BM_DecryptFloor)->Arg(4 << 10)->Arg(64 << 10)->Arg(1 << 20);

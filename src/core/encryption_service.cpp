@@ -2,10 +2,9 @@
 
 #include "errors.h"
 
-#include <QStringEncoder>
+#include <QScopeGuard>
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <memory>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -157,12 +156,39 @@ std::optional<QString> EncryptionService::ciphertextDamage(const QByteArray& tex
 
 QByteArray EncryptionService::encryptBytes(const QByteArray& plain, const QString& password) {
     const Key key(password);
-    if (!key.cipher())
+    const EVP_CIPHER* cipher = key.cipher();
+    if (!cipher)
         throw InvalidArgument(QStringLiteral("Key length not 128/192/256 bits."));
-    const auto cipherText = runCipher(key, plain, true);
-    if (!cipherText)
+    Ctx ctx(EVP_CIPHER_CTX_new());
+    if (!ctx || EVP_EncryptInit_ex(ctx.get(), cipher, nullptr, key.data(), nullptr) != 1)
         throw Error(QStringLiteral("Encryption failed"));
-    return encodeBase64(*cipherText);
+
+    // Enciphered a slice at a time into one small reused buffer and encoded straight into the
+    // result, which is allocated once at its final size: on this machine's virtual memory every
+    // fresh large buffer costs page faults, and a note is usually saved on every pause in typing.
+    // A slice is a whole number of cipher blocks and of Base64 groups, so every slice but the
+    // last is enciphered and encoded whole; the last is encoded together with the padding block.
+    constexpr qsizetype kSlice = 3 * kBlock * 1024;
+    const qsizetype cipherSize = (plain.size() / kBlock + 1) * kBlock;
+    QByteArray result(4 * ((cipherSize + 2) / 3), Qt::Uninitialized);
+    auto* out = reinterpret_cast<unsigned char*>(result.data());
+    std::array<unsigned char, kSlice + kBlock> buffer;
+    const auto* in = reinterpret_cast<const unsigned char*>(plain.constData());
+    int pending = 0; // enciphered bytes of the last slice, encoded with the final block
+    for (qsizetype at = 0; at < plain.size(); at += kSlice) {
+        const int length = static_cast<int>(std::min(kSlice, plain.size() - at));
+        if (EVP_EncryptUpdate(ctx.get(), buffer.data(), &pending, in + at, length) != 1)
+            throw Error(QStringLiteral("Encryption failed"));
+        if (at + length < plain.size())
+            out += EVP_EncodeBlock(out, buffer.data(), pending);
+    }
+    int tail = 0;
+    if (EVP_EncryptFinal_ex(ctx.get(), buffer.data() + pending, &tail) != 1)
+        throw Error(QStringLiteral("Encryption failed"));
+    out += EVP_EncodeBlock(out, buffer.data(), pending + tail);
+    if (out != reinterpret_cast<unsigned char*>(result.data()) + result.size())
+        throw Error(QStringLiteral("Encryption failed"));
+    return result;
 }
 
 std::optional<QByteArray> EncryptionService::decryptBytes(const QByteArray& base64,
@@ -177,56 +203,10 @@ std::optional<QByteArray> EncryptionService::decryptBytes(const QByteArray& base
 }
 
 QString EncryptionService::encryptText(const QString& plainText, const QString& password) {
-    const Key key(password);
-    const EVP_CIPHER* cipher = key.cipher();
-    if (!cipher)
-        throw InvalidArgument(QStringLiteral("Key length not 128/192/256 bits."));
-    Ctx ctx(EVP_CIPHER_CTX_new());
-    if (!ctx || EVP_EncryptInit_ex(ctx.get(), cipher, nullptr, key.data(), nullptr) != 1)
-        throw Error(QStringLiteral("Encryption failed"));
-
-    // Text, UTF-8, ciphertext and Base64 are produced a slice at a time into small buffers that
-    // are reused, so a large note costs one allocation (the result) instead of four.
-    const qsizetype slice = std::min<qsizetype>(16 * 1024, plainText.size() + 1); // UTF-16 units
-    QStringEncoder toUtf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-    QByteArray utf8(slice * 3 + 3, Qt::Uninitialized);
-    QByteArray enciphered(slice * 3 + 3 + 2 * kBlock, Qt::Uninitialized);
-    QByteArray base64(enciphered.size() / 3 * 4 + 8, Qt::Uninitialized);
-    auto* cbuf = reinterpret_cast<unsigned char*>(enciphered.data());
-    auto* bbuf = reinterpret_cast<unsigned char*>(base64.data());
-    QString result;
-    result.reserve(4 * ((plainText.size() + kBlock + 2) / 3));
-
-    int carry = 0; // enciphered bytes not yet encoded: Base64 takes whole groups of three
-    auto encode = [&](int available, bool last) {
-        const int whole = last ? available : available - available % 3;
-        const int n = EVP_EncodeBlock(bbuf, cbuf, whole);
-        result.append(QLatin1StringView(base64.constData(), n));
-        carry = available - whole;
-        std::memmove(cbuf, cbuf + whole, static_cast<size_t>(carry));
-    };
-
-    const QStringView text(plainText);
-    for (qsizetype at = 0; at < text.size();) {
-        qsizetype len = std::min(slice, text.size() - at);
-        // Keep a surrogate pair in one slice so it is encoded as one character.
-        if (at + len < text.size() && text[at + len - 1].isHighSurrogate())
-            ++len;
-        char* end = toUtf8.appendToBuffer(utf8.data(), text.sliced(at, len));
-        int written = 0;
-        if (EVP_EncryptUpdate(ctx.get(), cbuf + carry, &written,
-                              reinterpret_cast<const unsigned char*>(utf8.constData()),
-                              static_cast<int>(end - utf8.data())) != 1)
-            throw Error(QStringLiteral("Encryption failed"));
-        encode(carry + written, false);
-        at += len;
-    }
-    int tail = 0;
-    if (EVP_EncryptFinal_ex(ctx.get(), cbuf + carry, &tail) != 1)
-        throw Error(QStringLiteral("Encryption failed"));
-    encode(carry + tail, true);
-    OPENSSL_cleanse(utf8.data(), static_cast<size_t>(utf8.size()));
-    return result;
+    QByteArray plain = plainText.toUtf8();
+    const auto wipe =
+        qScopeGuard([&plain] { OPENSSL_cleanse(plain.data(), static_cast<size_t>(plain.size())); });
+    return QString::fromLatin1(encryptBytes(plain, password));
 }
 
 std::optional<QString> EncryptionService::decryptText(const QString& encryptedText,

@@ -13,6 +13,8 @@ private slots:
     void roundTrip();
     void sameInputSameOutput();
     void equalBlocksGiveEqualCipherBlocks();
+    void longTextsAcrossSliceEdges_data();
+    void longTextsAcrossSliceEdges();
     void otherPasswordsAreRefusedWithoutThrowing();
     void malformedCiphertextIsAbsent_data();
     void malformedCiphertextIsAbsent();
@@ -68,6 +70,46 @@ void TestEncryptionService::equalBlocksGiveEqualCipherBlocks() {
     QCOMPARE(bytes.size(), 48);
     QCOMPARE(bytes.mid(0, 16), bytes.mid(16, 16));
     QVERIFY(bytes.mid(32, 16) != bytes.mid(0, 16));
+}
+
+// The cipher works through a long text in slices of 48 KiB; texts end at, just before and just
+// after those edges, with a character of two, three or four UTF-8 bytes cut by an edge.
+void TestEncryptionService::longTextsAcrossSliceEdges_data() {
+    QTest::addColumn<QString>("text");
+    constexpr qsizetype kSlice = 48 * 1024;
+    const auto ascii = [](qsizetype n) { return QString(n, QLatin1Char('a')); };
+    QTest::newRow("one slice less one byte") << ascii(kSlice - 1);
+    QTest::newRow("exactly one slice") << ascii(kSlice);
+    QTest::newRow("one slice and one byte") << ascii(kSlice + 1);
+    QTest::newRow("two slices and a block") << ascii(2 * kSlice + 16);
+    QTest::newRow("two-byte character cut") << ascii(kSlice - 1) + QStringLiteral(u"é tail");
+    QTest::newRow("three-byte character cut") << ascii(kSlice - 2) + QStringLiteral(u"東京");
+    QTest::newRow("four-byte character cut")
+        << ascii(2 * kSlice - 3) + QStringLiteral(u"🎉") + ascii(100);
+    QString mixed;
+    while (mixed.toUtf8().size() < 3 * kSlice + 7)
+        mixed += QStringLiteral(u"Grüße, 東京 🎉 ");
+    QTest::newRow("mixed text over three slices") << mixed;
+}
+
+void TestEncryptionService::longTextsAcrossSliceEdges() {
+    QFETCH(QString, text);
+    const QString password = QStringLiteral("slice password");
+    const QByteArray plain = text.toUtf8();
+    const QByteArray stored = EncryptionService::encryptBytes(plain, password);
+    QCOMPARE(stored.size(), 4 * (((plain.size() / 16 + 1) * 16 + 2) / 3));
+    QVERIFY(!stored.left(stored.size() - 2).contains('='));
+    // Decryption takes the whole text in one step, so it is an independent reading.
+    QCOMPARE(EncryptionService::decryptBytes(stored, password), std::optional<QByteArray>(plain));
+    QCOMPARE(EncryptionService::encryptText(text, password).toLatin1(), stored);
+    // Each 16-byte block of plain text enciphers on its own, wherever a slice edge falls.
+    const QByteArray cipherText = *EncryptionService::decodeBase64(stored);
+    const qsizetype lastWhole = plain.size() / 16 - 1;
+    for (qsizetype block : {qsizetype(0), lastWhole / 2, lastWhole}) {
+        const QByteArray alone = *EncryptionService::decodeBase64(
+            EncryptionService::encryptBytes(plain.mid(block * 16, 16), password));
+        QCOMPARE(cipherText.mid(block * 16, 16), alone.left(16));
+    }
 }
 
 void TestEncryptionService::otherPasswordsAreRefusedWithoutThrowing() {
