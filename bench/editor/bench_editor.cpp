@@ -1,14 +1,19 @@
-// Serialising and opening a 1 MiB note body, each against a floor measured in the same run:
-// nlohmann's own dump and parse of the same JSON. Targets: at most 3x the floor.
+// Serialising, opening and typing in a 1 MiB note body, each against a floor measured in the
+// same run: the least work that does the same job. nlohmann's own dump and parse of the same
+// JSON run beside them as peers. Targets: at most 3x the floor.
 
 #include "core/note_document.h"
 #include "editor/editor_controller.h"
+#include "editor/editor_toolbar.h"
 #include "editor/editor_view.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QVBoxLayout>
 #include <benchmark/benchmark.h>
 #include <iostream>
 #include <map>
@@ -52,7 +57,123 @@ const QByteArray& storedText() {
     return stored;
 }
 
+// The document's runs as the editor holds them: UTF-16 text and the attributes' compact text.
+struct Run {
+    QString text;
+    QByteArray attributes;
+    QByteArray embed;
+};
+
+std::vector<Run> runsOf(const QByteArray& json) {
+    std::vector<Run> runs;
+    for (const NoteOperation& op : NoteDocument::parse(json).operations) {
+        const QByteArray attributes =
+            op.attributes.empty() ? QByteArray() : kelvara::compactJson(op.attributes);
+        runs.push_back({op.text, attributes, op.isEmbed() ? op.embed->toJson() : QByteArray()});
+    }
+    return runs;
+}
+
+// Writing the same bytes from the runs already in hand: UTF-16 to UTF-8 with JSON escapes,
+// straight into one growing buffer. Every serialiser of this document does at least this.
+void writeEscaped(std::string& out, const QString& text) {
+    const std::size_t start = out.size();
+    out.resize(start + 6 * static_cast<std::size_t>(text.size()));
+    char* p = out.data() + start;
+    const auto* data = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = data[i];
+        if (c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\') {
+            *p++ = static_cast<char>(c);
+        } else if (c < 0x80) {
+            const char* hex = "0123456789abcdef";
+            if (c == u'"' || c == u'\\') {
+                *p++ = '\\';
+                *p++ = static_cast<char>(c);
+            } else if (c == u'\n') {
+                *p++ = '\\';
+                *p++ = 'n';
+            } else if (c == u'\t') {
+                *p++ = '\\';
+                *p++ = 't';
+            } else {
+                const char escape[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+                p = std::copy(escape, escape + 6, p);
+            }
+        } else if (c < 0x800) {
+            *p++ = static_cast<char>(0xC0 | (c >> 6));
+            *p++ = static_cast<char>(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n) {
+            const char32_t cp = QChar::surrogateToUcs4(c, data[++i]);
+            *p++ = static_cast<char>(0xF0 | (cp >> 18));
+            *p++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            *p++ = static_cast<char>(0xE0 | (c >> 12));
+            *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    out.resize(static_cast<std::size_t>(p - out.data()));
+}
+
 void BM_SerialiseFloor(benchmark::State& state) {
+    const std::vector<Run> runs = runsOf(storedText());
+    std::string check;
+    for (auto _ : state) {
+        std::string out = "[";
+        for (const Run& run : runs) {
+            if (out.size() > 1)
+                out += ',';
+            out += "{\"insert\":";
+            if (run.embed.isEmpty()) {
+                out += '"';
+                writeEscaped(out, run.text);
+                out += '"';
+            } else {
+                out.append(run.embed.constData(), static_cast<std::size_t>(run.embed.size()));
+            }
+            if (!run.attributes.isEmpty()) {
+                out += ",\"attributes\":";
+                out.append(run.attributes.constData(),
+                           static_cast<std::size_t>(run.attributes.size()));
+            }
+            out += '}';
+        }
+        out += ']';
+        benchmark::DoNotOptimize(out.data());
+        check = std::move(out);
+    }
+    if (QByteArray::fromStdString(check) != storedText())
+        state.SkipWithError("the floor wrote other bytes");
+    state.SetBytesProcessed(state.iterations() * storedText().size());
+}
+
+// Reading what any serialiser of the editor's document must read from it: the text in one copy
+// and, fragment by fragment, its length and format. Serialising costs at least this plus the
+// floor above.
+void BM_SerialiseReadFloor(benchmark::State& state) {
+    std::unique_ptr<EditorController> controller(
+        EditorController::fromJson(QString::fromUtf8(storedText())));
+    const QTextDocument& document = *controller->document();
+    for (auto _ : state) {
+        const QString raw = document.toRawText();
+        qint64 sum = 0;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                sum += fragment.length() + fragment.charFormatIndex();
+            }
+            sum += block.blockFormatIndex();
+        }
+        benchmark::DoNotOptimize(raw.constData());
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void BM_SerialisePeer(benchmark::State& state) {
     const nlohmann::ordered_json value = nlohmann::ordered_json::parse(storedText().toStdString());
     for (auto _ : state) {
         std::string out = value.dump();
@@ -73,7 +194,7 @@ void BM_Serialise(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * storedText().size());
 }
 
-void BM_ParseFloor(benchmark::State& state) {
+void BM_ParsePeer(benchmark::State& state) {
     const std::string text = storedText().toStdString();
     for (auto _ : state) {
         auto value = nlohmann::ordered_json::parse(text);
@@ -82,36 +203,107 @@ void BM_ParseFloor(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * storedText().size());
 }
 
-// What opening a note does with its decrypted text: parse it and build the editor's document.
-void BM_ParseAndBuild(benchmark::State& state) {
-    const QString text = QString::fromUtf8(storedText());
+// Parsing alone, for the split of the cost below.
+void BM_Parse(benchmark::State& state) {
     for (auto _ : state) {
-        std::unique_ptr<EditorController> controller(EditorController::fromJson(text));
+        NoteDocument document = NoteDocument::parse(storedText());
+        benchmark::DoNotOptimize(document.operations.data());
+    }
+    state.SetBytesProcessed(state.iterations() * storedText().size());
+}
+
+// The least work that turns the stored text into an editable rich-text document: nlohmann's
+// parse, then one insert per run into a QTextDocument with a character format per distinct
+// attribute set (one property each) and a block format per line that has line attributes.
+void BM_ParseAndBuildFloor(benchmark::State& state) {
+    const std::string text = storedText().toStdString();
+    for (auto _ : state) {
+        const auto value = nlohmann::ordered_json::parse(text);
+        auto document = std::make_unique<QTextDocument>();
+        document->setUndoRedoEnabled(false);
+        QTextCursor cursor(document.get());
+        cursor.beginEditBlock();
+        std::map<std::string, QTextCharFormat> formats;
+        for (const auto& op : value) {
+            const auto attributes = op.find("attributes");
+            const std::string key = attributes == op.end() ? std::string() : attributes->dump();
+            auto format = formats.find(key);
+            if (format == formats.end()) {
+                QTextCharFormat made;
+                if (!key.empty())
+                    made.setProperty(QTextFormat::UserProperty + 1, QByteArray::fromStdString(key));
+                format = formats.emplace(key, made).first;
+            }
+            const auto& insert = op["insert"];
+            if (!insert.is_string()) {
+                cursor.insertText(QString(QChar::ObjectReplacementCharacter), format->second);
+                continue;
+            }
+            const QString run = QString::fromStdString(insert.get_ref<const std::string&>());
+            QStringView rest(run);
+            for (qsizetype at = rest.indexOf(u'\n'); at >= 0; at = rest.indexOf(u'\n')) {
+                if (at > 0)
+                    cursor.insertText(rest.left(at).toString(), format->second);
+                if (!key.empty()) {
+                    QTextBlockFormat line;
+                    line.setProperty(QTextFormat::UserProperty + 2, QByteArray::fromStdString(key));
+                    cursor.setBlockFormat(line);
+                }
+                cursor.insertBlock();
+                rest = rest.sliced(at + 1);
+            }
+            if (!rest.isEmpty())
+                cursor.insertText(rest.toString(), format->second);
+        }
+        cursor.endEditBlock();
+        document->documentLayout();
+        benchmark::DoNotOptimize(document.get());
+    }
+    state.SetBytesProcessed(state.iterations() * storedText().size());
+}
+
+// What opening a note does with its decrypted bytes: decode them, parse the text and build the
+// editor's document.
+void BM_ParseAndBuild(benchmark::State& state) {
+    for (auto _ : state) {
+        std::unique_ptr<EditorController> controller(
+            EditorController::fromJson(QString::fromUtf8(storedText())));
         benchmark::DoNotOptimize(controller.get());
     }
     state.SetBytesProcessed(state.iterations() * storedText().size());
 }
 
-// One keystroke in the shown editor of a 1 MiB document against the same in a one-line
-// document: typing must not cost more as the document grows.
-void keystroke(benchmark::State& state, const QByteArray& json) {
-    std::unique_ptr<EditorController> controller(
-        EditorController::fromJson(QString::fromUtf8(json)));
-    kelvara::editor::EditorView view(controller.get());
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Shows `view` and returns once its first frame is painted and the whole document is laid out:
+// QTextDocumentLayout lays a large document out a chunk at a time on a timer, and asking for
+// the document's size finishes that layout at once.
+bool showAndLayOut(QTextEdit& view) {
+    PaintCounter counter;
+    view.viewport()->installEventFilter(&counter);
     view.resize(800, 600);
     view.show();
     QApplication::processEvents();
-    controller->setSelection(controller->length() / 2, controller->length() / 2);
-    for (auto _ : state) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
-        QApplication::sendEvent(&view, &press);
-        QApplication::processEvents();
-    }
+    const QSizeF size = view.document()->documentLayout()->documentSize();
+    QApplication::processEvents();
+    view.viewport()->removeEventFilter(&counter);
+    return counter.paints > 0 && size.height() > 600;
 }
 
-// Opening a note as the user sees it: the editor built and shown with a 1 MiB document,
-// against the least any viewer of it must do: decode the JSON with nlohmann, join the inserted
-// texts and show them in a plain QTextEdit.
+// Opening a note as the user sees it: the editor built and shown with a 1 MiB document, laid out
+// to its end and painted, against the least any viewer of it must do: decode the JSON with
+// nlohmann, join the inserted texts and show them laid out and painted in a plain QTextEdit.
 void BM_ShowFloor(benchmark::State& state) {
     const std::string text = storedText().toStdString();
     for (auto _ : state) {
@@ -123,9 +315,8 @@ void BM_ShowFloor(benchmark::State& state) {
         }
         QTextEdit view;
         view.setPlainText(QString::fromStdString(plain));
-        view.resize(800, 600);
-        view.show();
-        QApplication::processEvents();
+        if (!showAndLayOut(view))
+            state.SkipWithError("the plain view was not painted or not laid out");
     }
 }
 
@@ -134,17 +325,66 @@ void BM_Show(benchmark::State& state) {
         std::unique_ptr<EditorController> controller(
             EditorController::fromJson(QString::fromUtf8(storedText())));
         kelvara::editor::EditorView view(controller.get());
-        view.resize(800, 600);
-        view.show();
-        QApplication::processEvents();
+        if (!showAndLayOut(view))
+            state.SkipWithError("the editor was not painted or not laid out");
     }
 }
 
+// One keystroke in the shown editor with its toolbar bound (the toolbar refreshes on every
+// change), typed at `caret`. The whole window is laid out before the clock starts.
+void keystroke(benchmark::State& state, const QByteArray& json, bool atEnd) {
+    std::unique_ptr<EditorController> controller(
+        EditorController::fromJson(QString::fromUtf8(json)));
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* toolbar = new kelvara::editor::EditorToolbar(controller.get());
+    auto* view = new kelvara::editor::EditorView(controller.get());
+    layout->addWidget(toolbar);
+    layout->addWidget(view);
+    window.resize(900, 700);
+    window.show();
+    QApplication::processEvents();
+    view->document()->documentLayout()->documentSize();
+    // Before the last line break, or in the middle.
+    const int caret = atEnd ? controller->length() - 1 : controller->length() / 2;
+    controller->setSelection(caret, caret);
+    view->ensureCursorVisible();
+    QApplication::processEvents();
+    PaintCounter counter;
+    view->viewport()->installEventFilter(&counter);
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(view, &press);
+        QApplication::processEvents();
+    }
+    view->viewport()->removeEventFilter(&counter);
+    if (counter.paints == 0)
+        state.SkipWithError("typing repainted nothing");
+}
+
+// A numbered list of 5,000 items.
+QByteArray numberedList() {
+    NoteDocument document;
+    for (int i = 0; i < 5000; ++i) {
+        document.operations.push_back(
+            {QStringLiteral("Item %1").arg(i), std::nullopt, NoteJson::object()});
+        document.operations.push_back(
+            {QStringLiteral("\n"), std::nullopt, NoteJson{{"block", "ol"}}});
+    }
+    return document.toJson();
+}
+
 void BM_KeystrokeFloor(benchmark::State& state) {
-    keystroke(state, R"([{"insert":"short line\n"}])");
+    keystroke(state, R"([{"insert":"short line\n"}])", true);
 }
 void BM_Keystroke(benchmark::State& state) {
-    keystroke(state, storedText());
+    keystroke(state, storedText(), false);
+}
+void BM_KeystrokeListFloor(benchmark::State& state) {
+    keystroke(state, R"([{"insert":"Item 1"},{"insert":"\n","attributes":{"block":"ol"}}])", true);
+}
+void BM_KeystrokeList(benchmark::State& state) {
+    keystroke(state, numberedList(), true);
 }
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -166,6 +406,10 @@ void ratio(const RatioReporter& reporter, const char* what, const char* measured
     if (m == reporter.times.end() || f == reporter.times.end() || f->second <= 0)
         return;
     const double value = m->second / f->second;
+    if (target <= 0) {
+        std::cout << what << ": " << value << "x\n";
+        return;
+    }
     std::cout << what << ": " << value << "x the floor (target at most " << target << "x) "
               << (value <= target ? "met" : "MISSED") << '\n';
 }
@@ -173,13 +417,19 @@ void ratio(const RatioReporter& reporter, const char* what, const char* measured
 } // namespace
 
 BENCHMARK(BM_SerialiseFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SerialiseReadFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SerialisePeer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Serialise)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParsePeer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseAndBuildFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseAndBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Show)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeystrokeFloor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Keystroke)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeystrokeListFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeystrokeList)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -190,12 +440,20 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     ratio(reporter, "serialise 1 MiB from the editor", "BM_Serialise", "BM_SerialiseFloor", 3);
+    ratio(reporter, "  the same against nlohmann's dump (peer)", "BM_Serialise", "BM_SerialisePeer",
+          0);
     ratio(reporter, "parse 1 MiB and build the editor's document", "BM_ParseAndBuild",
-          "BM_ParseFloor", 3);
-    ratio(reporter, "open and show 1 MiB in the editor against parse and a plain text view",
+          "BM_ParseAndBuildFloor", 3);
+    ratio(reporter, "  the same against nlohmann's parse alone (peer)", "BM_ParseAndBuild",
+          "BM_ParsePeer", 0);
+    ratio(reporter, "  parsing alone against nlohmann's parse (peer)", "BM_Parse", "BM_ParsePeer",
+          0);
+    ratio(reporter, "open 1 MiB in the editor, laid out and painted, against a plain text view",
           "BM_Show", "BM_ShowFloor", 3);
-    ratio(reporter, "keystroke in a 1 MiB document against a one-line one", "BM_Keystroke",
-          "BM_KeystrokeFloor", 3);
+    ratio(reporter, "keystroke in a 1 MiB document against a one-line one, toolbar bound",
+          "BM_Keystroke", "BM_KeystrokeFloor", 3);
+    ratio(reporter, "keystroke at the end of a 5,000-item numbered list against a one-item one",
+          "BM_KeystrokeList", "BM_KeystrokeListFloor", 3);
     benchmark::Shutdown();
     return 0;
 }

@@ -266,32 +266,53 @@ void NoteDocumentWriter::beginOperation() {
     first_ = false;
 }
 
-void NoteDocumentWriter::flushText() {
-    if (pendingText_.isEmpty())
+void NoteDocumentWriter::closeText() {
+    if (!textOpen_)
         return;
-    beginOperation();
-    out_.append("{\"insert\":");
-    appendJsonString(out_, pendingText_);
-    if (!pendingAttributes_.isEmpty()) {
+    if (heldHigh_ != 0) {
+        appendJsonStringContent(out_, QStringView(&heldHigh_, 1));
+        heldHigh_ = 0;
+    }
+    out_.append('"');
+    if (!openAttributes_.isEmpty()) {
         out_.append(",\"attributes\":");
-        out_.append(pendingAttributes_);
+        out_.append(openAttributes_);
     }
     out_.append('}');
-    pendingText_.clear();
+    textOpen_ = false;
 }
 
+// Text is escaped straight into the output; adjacent pieces with equal attributes continue the
+// same string.
 void NoteDocumentWriter::addText(QStringView text, const QByteArray& attributes) {
     if (text.isEmpty())
         return;
-    if (!pendingText_.isEmpty() && !sameAttributes(pendingAttributes_, attributes))
-        flushText();
-    if (pendingText_.isEmpty())
-        pendingAttributes_ = attributes;
-    pendingText_.append(text);
+    if (textOpen_ && !sameAttributes(openAttributes_, attributes))
+        closeText();
+    if (!textOpen_) {
+        beginOperation();
+        out_.append("{\"insert\":\"");
+        openAttributes_ = attributes;
+        textOpen_ = true;
+    }
+    if (heldHigh_ != 0) {
+        const char16_t first = text.front().unicode();
+        const char16_t pair[2] = {heldHigh_, first};
+        const bool joins = QChar::isLowSurrogate(first);
+        appendJsonStringContent(out_, QStringView(pair, joins ? 2 : 1));
+        heldHigh_ = 0;
+        if (joins)
+            text = text.sliced(1);
+    }
+    if (!text.isEmpty() && text.back().isHighSurrogate()) {
+        heldHigh_ = text.back().unicode();
+        text.chop(1);
+    }
+    appendJsonStringContent(out_, text);
 }
 
 void NoteDocumentWriter::addEmbed(const QByteArray& embedJson, const QByteArray& attributes) {
-    flushText();
+    closeText();
     beginOperation();
     out_.append("{\"insert\":");
     out_.append(embedJson);
@@ -303,7 +324,7 @@ void NoteDocumentWriter::addEmbed(const QByteArray& embedJson, const QByteArray&
 }
 
 QByteArray NoteDocumentWriter::finish() {
-    flushText();
+    closeText();
     out_.append(']');
     QByteArray result = std::move(out_);
     out_ = QByteArray("[");

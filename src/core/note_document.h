@@ -73,12 +73,15 @@ public:
     QByteArray finish();
 
 private:
-    void flushText();
+    void closeText();
     void beginOperation();
 
     QByteArray out_;
-    QString pendingText_;
-    QByteArray pendingAttributes_;
+    // The open text operation: its attributes, and a high surrogate held back in case the next
+    // piece starts with its low half.
+    bool textOpen_ = false;
+    QByteArray openAttributes_;
+    char16_t heldHigh_ = 0;
     bool first_ = true;
 };
 

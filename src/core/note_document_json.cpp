@@ -92,42 +92,88 @@ void appendJsonString(QByteArray& out, QStringView text) {
 }
 
 void appendJsonStringContent(QByteArray& out, QStringView text) {
+    // Written through a pointer into room made for the longest possible result (six bytes per
+    // unit, a "\\u" escape): a document is serialised on every edit, and appending byte by byte
+    // costs several times the encoding itself.
     const qsizetype n = text.size();
-    const QChar* data = text.data();
+    const qsizetype start = out.size();
+    out.resize(start + 6 * n);
+    char* const begin = out.data() + start;
+    char* p = begin;
+    const char16_t* data = text.utf16();
+    const auto escape = [&p](unsigned unit) {
+        *p++ = '\\';
+        *p++ = 'u';
+        *p++ = kHex[(unit >> 12) & 0xF];
+        *p++ = kHex[(unit >> 8) & 0xF];
+        *p++ = kHex[(unit >> 4) & 0xF];
+        *p++ = kHex[unit & 0xF];
+    };
     qsizetype i = 0;
     while (i < n) {
-        const char16_t c = data[i].unicode();
+        const char16_t c = data[i];
         if (c < 0x80) {
-            if (!appendAsciiEscape(out, static_cast<unsigned char>(c)))
-                out.append(static_cast<char>(c));
+            if (c >= 0x20 && c != u'"' && c != u'\\') {
+                *p++ = static_cast<char>(c);
+            } else {
+                char shortForm = 0;
+                switch (c) {
+                case u'"':
+                    shortForm = '"';
+                    break;
+                case u'\\':
+                    shortForm = '\\';
+                    break;
+                case u'\b':
+                    shortForm = 'b';
+                    break;
+                case u'\t':
+                    shortForm = 't';
+                    break;
+                case u'\n':
+                    shortForm = 'n';
+                    break;
+                case u'\f':
+                    shortForm = 'f';
+                    break;
+                case u'\r':
+                    shortForm = 'r';
+                    break;
+                default:
+                    break;
+                }
+                if (shortForm != 0) {
+                    *p++ = '\\';
+                    *p++ = shortForm;
+                } else {
+                    escape(c);
+                }
+            }
             ++i;
             continue;
         }
-        if (QChar::isHighSurrogate(c) && i + 1 < n &&
-            QChar::isLowSurrogate(data[i + 1].unicode())) {
-            const char32_t cp = QChar::surrogateToUcs4(c, data[i + 1].unicode());
-            const char bytes[4] = {static_cast<char>(0xF0 | (cp >> 18)),
-                                   static_cast<char>(0x80 | ((cp >> 12) & 0x3F)),
-                                   static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
-                                   static_cast<char>(0x80 | (cp & 0x3F))};
-            out.append(bytes, 4);
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(data[i + 1])) {
+            const char32_t cp = QChar::surrogateToUcs4(c, data[i + 1]);
+            *p++ = static_cast<char>(0xF0 | (cp >> 18));
+            *p++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (cp & 0x3F));
             i += 2;
             continue;
         }
         if (QChar::isSurrogate(c)) {
-            appendUnicodeEscape(out, c);
+            escape(c);
         } else if (c < 0x800) {
-            const char bytes[2] = {static_cast<char>(0xC0 | (c >> 6)),
-                                   static_cast<char>(0x80 | (c & 0x3F))};
-            out.append(bytes, 2);
+            *p++ = static_cast<char>(0xC0 | (c >> 6));
+            *p++ = static_cast<char>(0x80 | (c & 0x3F));
         } else {
-            const char bytes[3] = {static_cast<char>(0xE0 | (c >> 12)),
-                                   static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-                                   static_cast<char>(0x80 | (c & 0x3F))};
-            out.append(bytes, 3);
+            *p++ = static_cast<char>(0xE0 | (c >> 12));
+            *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (c & 0x3F));
         }
         ++i;
     }
+    out.resize(start + (p - begin));
 }
 
 void appendJsonString(QByteArray& out, std::string_view wtf8) {

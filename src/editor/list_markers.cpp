@@ -7,28 +7,117 @@
 #include <QPainterPath>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <limits>
+#include <map>
+#include <vector>
 
 namespace kelvara::editor {
 
 namespace {
 
-// Consecutive numbered lines count together per indentation level; a deeper line does not
-// interrupt the count of a shallower one.
-int itemNumber(const QTextBlock& block, int indent) {
-    int number = 1;
-    for (QTextBlock previous = block.previous(); previous.isValid();
-         previous = previous.previous()) {
-        const NoteJson& attributes = parsedAttributes(lineAttributes(previous.blockFormat()));
-        if (text(attributes, "block") != QLatin1String("ol"))
-            break;
-        const int level = integer(attributes, "indent");
-        if (level < indent)
-            break;
-        if (level == indent)
-            ++number;
+// The numbers of numbered lines, kept per document and worked out forwards from the last line
+// whose number is still known. Consecutive numbered lines count together per indentation level;
+// a deeper line does not interrupt the count of a shallower one, a shallower line or any other
+// line ends it. An edit forgets the numbers from its line on, so typing in a long list costs
+// the lines between the edit and the line painted, never the whole list before it.
+class ListNumbering : public QObject {
+public:
+    explicit ListNumbering(QTextDocument* document) : QObject(document), document_(document) {
+        setObjectName(QStringLiteral("kelvara-list-numbering"));
+        connect(document, &QTextDocument::contentsChange, this, [this](int from, int, int) {
+            const QTextBlock block = document_->findBlock(from);
+            forgetFrom(block.isValid() ? block.blockNumber() : 0);
+        });
     }
-    return number;
-}
+
+    // The numbering is a cache beside the document, not part of its content, so a document
+    // read only for painting may still get one.
+    static ListNumbering& of(const QTextDocument* document) {
+        auto* numbering = document->findChild<ListNumbering*>(
+            QStringLiteral("kelvara-list-numbering"), Qt::FindDirectChildrenOnly);
+        return numbering ? *numbering : *new ListNumbering(const_cast<QTextDocument*>(document));
+    }
+
+    int number(const QTextBlock& block) {
+        const int target = block.blockNumber();
+        if (target >= known_) {
+            if (!countsCurrent_)
+                resume();
+            lines_.resize(std::size_t(target) + 1);
+            for (QTextBlock line = document_->findBlockByNumber(known_);
+                 line.isValid() && line.blockNumber() <= target; line = line.next())
+                lines_[std::size_t(line.blockNumber())] = advance(line);
+            known_ = target + 1;
+            countsCurrent_ = true;
+        }
+        return lines_[std::size_t(target)].number;
+    }
+
+private:
+    struct Line {
+        int number = 0;                                   // 0: not a numbered line
+        int shallowest = std::numeric_limits<int>::max(); // least level of its list so far
+    };
+
+    void forgetFrom(int blockNumber) {
+        if (blockNumber < known_) {
+            known_ = std::max(blockNumber, 0);
+            countsCurrent_ = false;
+        }
+    }
+
+    // The running counts just before line known_, from the lines already known: walking back
+    // over the list, the first line seen at each level carries that level's count, a
+    // shallower line hides the deeper counts before it, and the walk ends at the list's
+    // shallowest level so far.
+    void resume() {
+        counts_.clear();
+        shallowest_ = std::numeric_limits<int>::max();
+        if (known_ == 0)
+            return;
+        shallowest_ = lines_[std::size_t(known_ - 1)].shallowest;
+        int ceiling = std::numeric_limits<int>::max();
+        for (QTextBlock line = document_->findBlockByNumber(known_ - 1); line.isValid();
+             line = line.previous()) {
+            const Line& known = lines_[std::size_t(line.blockNumber())];
+            if (known.number == 0)
+                break;
+            const int level = levelOf(line);
+            if (level < ceiling) {
+                counts_[level] = known.number;
+                ceiling = level;
+            }
+            if (known.shallowest >= ceiling)
+                break;
+        }
+    }
+
+    static int levelOf(const QTextBlock& line) {
+        return integer(parsedAttributes(lineAttributes(line.blockFormat())), "indent");
+    }
+
+    // Numbers `line` and moves the running counts past it.
+    Line advance(const QTextBlock& line) {
+        const NoteJson& attributes = parsedAttributes(lineAttributes(line.blockFormat()));
+        if (text(attributes, "block") != QLatin1String("ol")) {
+            counts_.clear();
+            shallowest_ = std::numeric_limits<int>::max();
+            return Line{};
+        }
+        const int level = integer(attributes, "indent");
+        counts_.erase(counts_.upper_bound(level), counts_.end()); // deeper counts end here
+        shallowest_ = std::min(shallowest_, level);
+        return Line{++counts_[level], shallowest_};
+    }
+
+    QTextDocument* document_;
+    std::vector<Line> lines_; // only the first known_ are current
+    int known_ = 0;
+    // The running state just before line known_, when countsCurrent_.
+    bool countsCurrent_ = true;
+    std::map<int, int> counts_; // per indentation level
+    int shallowest_ = std::numeric_limits<int>::max();
+};
 
 } // namespace
 
@@ -64,7 +153,8 @@ std::optional<LineMarker> lineMarker(const QTextBlock& block) {
                              top + (line.height() - size) / 2, size, size);
     } else if (kind == QLatin1String("ol")) {
         marker.kind = LineMarker::Number;
-        marker.label = QString::number(itemNumber(block, indent)) + QLatin1Char('.');
+        marker.label =
+            QString::number(ListNumbering::of(block.document()).number(block)) + QLatin1Char('.');
         marker.rect = QRectF(gutterLeft - 14, top, kMarkerGutter + 8, line.height());
     } else if (kind == QLatin1String("ul")) {
         static const QString bullets[] = {QStringLiteral("\u2022"), QStringLiteral("\u25E6"),

@@ -5,6 +5,7 @@
 #include "editor/list_markers.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QRandomGenerator>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -45,6 +46,7 @@ private slots:
     void showsEachAttribute();
     void formatsFollowEdits();
     void numbersCountPerLevel();
+    void numbersFollowEdits();
     void asksForTheFocusWhenFirstShown();
     void keyboardShortcutsFormat();
 };
@@ -200,6 +202,98 @@ void TestEditorView::numbersCountPerLevel() {
         labels << (marker ? marker->label : QStringLiteral("-"));
     }
     QCOMPARE(labels, QStringList({"1.", "1.", "2.", "-", "1."}));
+}
+
+namespace {
+
+// The numbering rule worked out afresh for one line: the numbered lines just before it at its
+// own level, back to a shallower line or a line that is not numbered.
+QString expectedLabel(const QTextBlock& block) {
+    using namespace kelvara::editor;
+    const auto attributesOf = [](const QTextBlock& line) -> const kelvara::NoteJson& {
+        return parsedAttributes(lineAttributes(line.blockFormat()));
+    };
+    const kelvara::NoteJson& own = attributesOf(block);
+    const QString kind = text(own, "block");
+    if (kind != QLatin1String("ol"))
+        return QStringLiteral("-");
+    const int level = integer(own, "indent");
+    int number = 1;
+    for (QTextBlock line = block.previous(); line.isValid(); line = line.previous()) {
+        const kelvara::NoteJson& attributes = attributesOf(line);
+        if (text(attributes, "block") != QLatin1String("ol") ||
+            integer(attributes, "indent") < level)
+            break;
+        if (integer(attributes, "indent") == level)
+            ++number;
+    }
+    return QString::number(number) + QLatin1Char('.');
+}
+
+} // namespace
+
+// The view keeps the numbers it worked out; every kind of edit must renumber what it changes,
+// wherever the lines asked for next lie.
+void TestEditorView::numbersFollowEdits() {
+    kelvara::NoteDocument list;
+    for (int i = 0; i < 60; ++i) {
+        list.operations.push_back(
+            {QStringLiteral("item"), std::nullopt, kelvara::NoteJson::object()});
+        list.operations.push_back(
+            {QStringLiteral("\n"), std::nullopt,
+             kelvara::NoteJson{{"block", "ol"}, {"indent", i % 7 == 3 ? 1 : 0}}});
+    }
+    EditorController controller(list);
+    EditorView view(&controller);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QRandomGenerator random(11);
+    int renumbered = 0;
+    for (int step = 0; step < 300; ++step) {
+        const int length = controller.length();
+        const int at = int(random.bounded(length - 1));
+        controller.setSelection(at, at);
+        switch (random.bounded(7)) {
+        case 0:
+            controller.typeLineBreak();
+            break;
+        case 1:
+            controller.setSelection(at, std::min(length - 1, at + int(random.bounded(12))));
+            controller.insertPlainText(QString());
+            break;
+        case 2:
+            controller.changeIndent(random.bounded(2) ? 1 : -1);
+            break;
+        case 3:
+            controller.toggleBlock("ol");
+            break;
+        case 4:
+            controller.undo();
+            break;
+        case 5:
+            controller.toggleBlock("ul");
+            break;
+        default:
+            controller.insertPlainText(QStringLiteral("x"));
+            break;
+        }
+        QTextDocument* document = controller.document();
+        // One line somewhere first, then every line from the end back.
+        const QTextBlock first =
+            document->findBlockByNumber(int(random.bounded(document->blockCount())));
+        const auto label = [](const QTextBlock& block) {
+            const auto marker = kelvara::editor::lineMarker(block);
+            return marker && marker->kind == LineMarker::Number ? marker->label
+                                                                : QStringLiteral("-");
+        };
+        QCOMPARE(label(first), expectedLabel(first));
+        for (QTextBlock block = document->lastBlock(); block.isValid(); block = block.previous()) {
+            QCOMPARE(label(block), expectedLabel(block));
+            if (label(block) != QLatin1String("-") && label(block) != QLatin1String("1."))
+                ++renumbered;
+        }
+    }
+    QVERIFY(renumbered > 0);
 }
 
 void TestEditorView::asksForTheFocusWhenFirstShown() {
