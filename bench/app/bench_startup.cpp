@@ -1,7 +1,12 @@
-// Start-up of Kelvara to the splash's first painted frame against a bare Qt Widgets window,
-// both started as fresh processes in the same run, alternately. Reports the wall time and peak
-// resident memory of each and their ratios (target: at most 2).
+// Start-up of Kelvara to the splash's first painted frame, and to the home screen's first
+// painted frame over a storage folder of notes, against a bare Qt Widgets window, all started as
+// fresh processes in the same run, alternately. Reports the wall time and peak resident memory
+// of each and their ratios (target: at most 2). The home screen comes after the splash's fixed
+// two-second hold; its time ratio is taken without that hold.
+#include "core/encryption_service.h"
+
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -41,13 +46,14 @@ Run runProcess(const char* program, const QString& workDir) {
             static_cast<double>(usage.ru_maxrss) / 1024.0};
 }
 
-void BM_StartupAgainstBareWindow(benchmark::State& state) {
-    QTemporaryDir work;
+// Runs `probe` and the bare window alternately in `work` and reports both.
+void againstBareWindow(benchmark::State& state, const char* probe, const QString& work,
+                       double fixedHoldSeconds) {
     double kelvaraTime = 0, bareTime = 0, kelvaraPeak = 0, barePeak = 0;
     int runs = 0;
     for (auto _ : state) {
-        const Run bare = runProcess(BARE_PROBE, work.path());
-        const Run kelvara = runProcess(KELVARA_PROBE, work.path());
+        const Run bare = runProcess(BARE_PROBE, work);
+        const Run kelvara = runProcess(probe, work);
         if (bare.seconds < 0 || kelvara.seconds < 0) {
             state.SkipWithError("a probe failed");
             return;
@@ -63,14 +69,51 @@ void BM_StartupAgainstBareWindow(benchmark::State& state) {
         return;
     state.counters["kelvara_ms"] = 1000.0 * kelvaraTime / runs;
     state.counters["bare_ms"] = 1000.0 * bareTime / runs;
-    state.counters["time_ratio"] = kelvaraTime / bareTime;
+    state.counters["time_ratio"] = (kelvaraTime / runs - fixedHoldSeconds) / (bareTime / runs);
     state.counters["kelvara_peak_MiB"] = kelvaraPeak;
     state.counters["bare_peak_MiB"] = barePeak;
     state.counters["memory_ratio"] = kelvaraPeak / barePeak;
 }
+
+void BM_StartupAgainstBareWindow(benchmark::State& state) {
+    QTemporaryDir work;
+    againstBareWindow(state, KELVARA_PROBE, work.path(), 0);
+}
+
+// A storage folder of 1,000 notes in 20 folders, named by config.json in the working folder.
+void BM_HomeScreenAgainstBareWindow(benchmark::State& state) {
+    QTemporaryDir work;
+    const QString store = work.path() + QStringLiteral("/notes");
+    const QByteArray body = kelvara::EncryptionService::encryptBytes(R"([{"insert":"A note\n"}])",
+                                                                     QStringLiteral("pw"));
+    for (int f = 0; f < 20; ++f) {
+        const QString folder = store + QStringLiteral("/folder %1").arg(f);
+        QDir().mkpath(folder);
+        for (int n = 0; n < 50; ++n) {
+            QFile file(folder + QStringLiteral("/note %1.txt").arg(n));
+            if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size()) {
+                state.SkipWithError("could not write the storage folder");
+                return;
+            }
+        }
+    }
+    QFile config(work.path() + QStringLiteral("/config.json"));
+    if (!config.open(QIODevice::WriteOnly) ||
+        config.write(R"({"dataPath":")" + store.toUtf8() + R"("})") < 0) {
+        state.SkipWithError("could not write config.json");
+        return;
+    }
+    config.close();
+    againstBareWindow(state, HOME_PROBE, work.path(), 2.0);
+}
+
 BENCHMARK(BM_StartupAgainstBareWindow)
     ->UseManualTime()
     ->Iterations(15)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HomeScreenAgainstBareWindow)
+    ->UseManualTime()
+    ->Iterations(8)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

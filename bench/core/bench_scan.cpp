@@ -1,6 +1,8 @@
-// The folder scan over 10,000 notes of 2 KiB in 100 folders, against reading the same files
-// in-process; and the longest gap between ticks of a 5 ms UI-thread timer while the view model
-// loads that store.
+// The folder scan over 10,000 notes of 2 KiB in 100 folders as the application runs it, its
+// per-file debug line written to the process's standard error (sent to a file here), against
+// the floor of walking the tree and reading every note with plain open/read/close, and `find`
+// reading the same files as a second reference; and the longest gap between ticks of a 5 ms
+// UI-thread timer while the view model loads that store.
 #include "core/debug_log.h"
 #include "core/encryption_service.h"
 #include "core/note_repository.h"
@@ -8,13 +10,18 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -48,13 +55,58 @@ Store& store() {
     return s;
 }
 
-void quietLog() {
-    kelvara::setLogSink([](const QString&) {});
+// Standard error goes to a file while a benchmark runs, as when the application's output is
+// captured: the debug lines are written in full, and the table stays readable.
+class StderrToFile {
+public:
+    StderrToFile() : saved_(::dup(2)) {
+        std::fflush(stderr);
+        const QByteArray path = QFile::encodeName(store().dir.path() + QStringLiteral("/log.txt"));
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~StderrToFile() {
+        std::fflush(stderr);
+        ::dup2(saved_, 2);
+        ::close(saved_);
+    }
+    StderrToFile(const StderrToFile&) = delete;
+    StderrToFile& operator=(const StderrToFile&) = delete;
+
+private:
+    int saved_;
+};
+
+// Walks a folder with readdir and reads each note with open/read/close.
+qint64 readTree(const std::string& folder, char* buffer, std::size_t size) {
+    qint64 total = 0;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const std::string path = folder + '/' + entry->d_name;
+        if (entry->d_type == DT_DIR) {
+            total += readTree(path, buffer, size);
+            continue;
+        }
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        if (fd < 0)
+            continue;
+        for (ssize_t n; (n = ::read(fd, buffer, size)) > 0;)
+            total += n;
+        ::close(fd);
+    }
+    ::closedir(dir);
+    return total;
 }
 
 void BM_GetNotes(benchmark::State& state) {
     store();
-    quietLog();
+    kelvara::setLogSink({});
+    const StderrToFile log;
     kelvara::NoteRepository repo;
     for (auto _ : state) {
         const kelvara::FolderNode tree = repo.getNotes();
@@ -63,22 +115,30 @@ void BM_GetNotes(benchmark::State& state) {
 }
 
 void BM_ScanFloor(benchmark::State& state) {
-    const QString root = store().root();
+    const std::string root = QFile::encodeName(store().root()).toStdString();
+    std::string buffer(64 * 1024, '\0');
     for (auto _ : state) {
-        qsizetype total = 0;
-        QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            QFile f(it.next());
-            f.open(QIODevice::ReadOnly);
-            total += f.readAll().size();
-        }
+        const qint64 total = readTree(root, buffer.data(), buffer.size());
+        if (total < 10000 * 2000)
+            state.SkipWithError("the floor read too little");
         benchmark::DoNotOptimize(total);
+    }
+}
+
+// `find` walking the tree and `cat` reading every note, started as processes.
+void BM_ScanFind(benchmark::State& state) {
+    const QByteArray command = "find '" + QFile::encodeName(store().root()) +
+                               "' -type f -name '*.txt' -exec cat {} + > /dev/null";
+    for (auto _ : state) {
+        if (std::system(command.constData()) != 0)
+            state.SkipWithError("find failed");
     }
 }
 
 void BM_LoadNotesLongestTimerGap(benchmark::State& state) {
     store();
-    quietLog();
+    kelvara::setLogSink({});
+    const StderrToFile log;
     kelvara::NoteRepository repo;
     kelvara::NoteViewModel vm(&repo);
     double worst = 0;
@@ -110,6 +170,7 @@ void BM_LoadNotesLongestTimerGap(benchmark::State& state) {
 
 BENCHMARK(BM_GetNotes)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_ScanFloor)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_ScanFind)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_LoadNotesLongestTimerGap)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
