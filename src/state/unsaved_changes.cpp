@@ -21,7 +21,9 @@ bool _hasUnsavedChanges(const OpenNote& tab) {
 
 UnsavedChangesTracker::UnsavedChangesTracker(NotesScreenStateNotifier& notifier, FlagCell& flag,
                                              QObject* parent)
-    : QObject(parent), notifier_(notifier), flag_(flag) {
+    : QObject(parent), notifier_(notifier), flag_(flag),
+      // Without tabs the flag's initial false is already the answer.
+      dirty_(!notifier.state().openNotes.isEmpty()) {
     connect(&notifier_, &NotesScreenStateNotifier::changed, this,
             &UnsavedChangesTracker::markDirty);
     flag_.setBeforeRead([this] { refresh(); });

@@ -35,7 +35,7 @@ private:
 
     NotesScreenStateNotifier& notifier_;
     FlagCell& flag_;
-    bool dirty_ = true;
+    bool dirty_;
     bool scheduled_ = false;
     quint64 computations_ = 0;
     // What the last computation saw of each tab, to notice edits that replaced no record.

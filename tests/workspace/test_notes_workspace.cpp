@@ -158,7 +158,7 @@ void TestNotesWorkspace::openingTextThatIsNotADocumentAddsNoTab() {
     const QString file = f.path(QStringLiteral("plain.txt"));
     writeNoteFile(file, QStringLiteral("{\"not\":\"an array\"}"), QStringLiteral("password1"));
     LogCapture log;
-    QVERIFY(f.open(file, QStringLiteral("password1")));
+    QVERIFY(!f.open(file, QStringLiteral("password1")));
     QVERIFY(f.state().openNotes.isEmpty());
     QVERIFY(log.anyStartsWith(QStringLiteral("Error opening note: ")));
     QCOMPARE(f.toasts().size(), 1);

@@ -80,7 +80,7 @@ struct WorkspaceFixture : ScopeFixture {
         return out;
     }
 
-    // Opens a stored note through the password prompt.
+    // Opens a stored note through the password prompt; true once its tab is the active one.
     bool open(const QString& file, const QString& password) {
         ws->fileTapped(file);
         auto* form = top<VerifyPasswordForm>();
@@ -89,7 +89,9 @@ struct WorkspaceFixture : ScopeFixture {
         form->passwordField()->lineEdit()->setText(password);
         form->_submit();
         QCoreApplication::processEvents();
-        return true;
+        const NotesScreenState& s = state();
+        return s.activeNoteIndex >= 0 && s.activeNoteIndex < s.openNotes.size() &&
+               s.openNotes[s.activeNoteIndex].filePath == file;
     }
 
     // Answers the set-password dialog of a save.
