@@ -13,6 +13,7 @@
 #include "tab_strip.h"
 #include "workspace/notes_workspace.h"
 #include "workspace/tree/directory_tree_state.h"
+#include "workspace/tree/directory_tree_view.h"
 #include "workspace/tree/foldable_directory_tree.h"
 
 #include <QHBoxLayout>
@@ -359,9 +360,11 @@ void NotesScreen::refreshRight() {
         rightStack_->setCurrentWidget(placeholder_);
         break;
     case RightPanelContent::Editor:
+        // Shown first: binding hands a waiting focus request to the fields, which only a
+        // visible field can take.
+        rightStack_->setCurrentWidget(editorArea_);
         tabStrip_->showTabs(state.openNotes, state.activeNoteIndex);
         editorPanel_->showNote(&state.openNotes[state.activeNoteIndex]);
-        rightStack_->setCurrentWidget(editorArea_);
         return;
     }
     editorPanel_->showNote(nullptr);
@@ -380,6 +383,10 @@ void NotesScreen::resizeEvent(QResizeEvent* event) {
 void NotesScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     updatePanelWidth();
+    // Without a focus of its own the window would give it to the search field, whose caret
+    // starts a search: the tree takes it instead.
+    if (window()->focusWidget() == nullptr)
+        tree_->view()->setFocus(Qt::OtherFocusReason);
 }
 
 void NotesScreen::changePath() {

@@ -36,7 +36,11 @@ struct ScreenFixture : ScopeFixture {
         column->addWidget(screen);
         window->show();
     }
-    ~ScreenFixture() { window.reset(); }
+    ~ScreenFixture() {
+        // A search the screen started ends before the screen goes.
+        static_cast<void>(QTest::qWaitFor([this] { return !state().isLoading; }, 5000));
+        window.reset();
+    }
 
     bool waitForTree() {
         return QTest::qWaitFor([this] { return screen->leftContent() == LeftPanelContent::Tree; },
