@@ -5,9 +5,12 @@
 #include "dialogs/confirmation_dialog.h"
 #include "dialogs/overlay_layer.h"
 #include "state/app_scope.h"
+#include "state/state_fixture.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTextCursor>
+#include <QTextCursor>
 #include <QToolButton>
 
 using namespace kelvara;
@@ -29,6 +32,12 @@ struct Shell {
     OverlayLayer* overlay() { return OverlayLayer::of(&app); }
     ConfirmationDialog* prompt() {
         return qobject_cast<ConfirmationDialog*>(overlay()->topDialog());
+    }
+    // An open tab whose body differs from what was read: what makes the exit prompt warn.
+    void openEditedTab() {
+        const OpenNote tab = kelvara::test::storedTab(QStringLiteral("Diary"));
+        scope.notesScreenStateProvider().addOpenNote(tab);
+        QTextCursor(tab.editorController()->document()).insertText(QStringLiteral("more "));
     }
 };
 
@@ -59,7 +68,8 @@ private slots:
         QFETCH(bool, ends);
 
         Shell shell;
-        shell.scope.hasAnyUnsavedChangesProvider().set(unsaved);
+        if (unsaved)
+            shell.openEditedTab();
         QVERIFY(!shell.app.close()); // refused at once
         QVERIFY(shell.app.isVisible());
         QTRY_VERIFY(shell.prompt() != nullptr);
@@ -108,7 +118,7 @@ private slots:
         Shell shell;
         shell.app.close();
         QTRY_VERIFY(shell.prompt() != nullptr);
-        shell.scope.hasAnyUnsavedChangesProvider().set(true);
+        shell.openEditedTab();
         QCOMPARE(shell.prompt()->titleLabel()->text(), QStringLiteral("Exit Application"));
     }
 
