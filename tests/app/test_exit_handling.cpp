@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTextCursor>
-#include <QTextCursor>
 #include <QToolButton>
 
 using namespace kelvara;
