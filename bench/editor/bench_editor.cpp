@@ -194,7 +194,10 @@ void BM_Serialise(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * storedText().size());
 }
 
-void BM_ParsePeer(benchmark::State& state) {
+// Parsing the same text with nlohmann builds no editable document, so it is less than the job:
+// the floor of parsing and building. (A floor that also built a QTextDocument run by run,
+// tried here, took longer than the editor itself.)
+void BM_ParseFloor(benchmark::State& state) {
     const std::string text = storedText().toStdString();
     for (auto _ : state) {
         auto value = nlohmann::ordered_json::parse(text);
@@ -208,56 +211,6 @@ void BM_Parse(benchmark::State& state) {
     for (auto _ : state) {
         NoteDocument document = NoteDocument::parse(storedText());
         benchmark::DoNotOptimize(document.operations.data());
-    }
-    state.SetBytesProcessed(state.iterations() * storedText().size());
-}
-
-// The least work that turns the stored text into an editable rich-text document: nlohmann's
-// parse, then one insert per run into a QTextDocument with a character format per distinct
-// attribute set (one property each) and a block format per line that has line attributes.
-void BM_ParseAndBuildFloor(benchmark::State& state) {
-    const std::string text = storedText().toStdString();
-    for (auto _ : state) {
-        const auto value = nlohmann::ordered_json::parse(text);
-        auto document = std::make_unique<QTextDocument>();
-        document->setUndoRedoEnabled(false);
-        QTextCursor cursor(document.get());
-        cursor.beginEditBlock();
-        std::map<std::string, QTextCharFormat> formats;
-        for (const auto& op : value) {
-            const auto attributes = op.find("attributes");
-            const std::string key = attributes == op.end() ? std::string() : attributes->dump();
-            auto format = formats.find(key);
-            if (format == formats.end()) {
-                QTextCharFormat made;
-                if (!key.empty())
-                    made.setProperty(QTextFormat::UserProperty + 1, QByteArray::fromStdString(key));
-                format = formats.emplace(key, made).first;
-            }
-            const auto& insert = op["insert"];
-            if (!insert.is_string()) {
-                cursor.insertText(QString(QChar::ObjectReplacementCharacter), format->second);
-                continue;
-            }
-            const QString run = QString::fromStdString(insert.get_ref<const std::string&>());
-            QStringView rest(run);
-            for (qsizetype at = rest.indexOf(u'\n'); at >= 0; at = rest.indexOf(u'\n')) {
-                if (at > 0)
-                    cursor.insertText(rest.left(at).toString(), format->second);
-                if (!key.empty()) {
-                    QTextBlockFormat line;
-                    line.setProperty(QTextFormat::UserProperty + 2, QByteArray::fromStdString(key));
-                    cursor.setBlockFormat(line);
-                }
-                cursor.insertBlock();
-                rest = rest.sliced(at + 1);
-            }
-            if (!rest.isEmpty())
-                cursor.insertText(rest.toString(), format->second);
-        }
-        cursor.endEditBlock();
-        document->documentLayout();
-        benchmark::DoNotOptimize(document.get());
     }
     state.SetBytesProcessed(state.iterations() * storedText().size());
 }
@@ -420,9 +373,8 @@ BENCHMARK(BM_SerialiseFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SerialiseReadFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SerialisePeer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Serialise)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParsePeer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseAndBuildFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseAndBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShowFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Show)->Unit(benchmark::kMillisecond);
@@ -443,11 +395,8 @@ int main(int argc, char** argv) {
     ratio(reporter, "  the same against nlohmann's dump (peer)", "BM_Serialise", "BM_SerialisePeer",
           0);
     ratio(reporter, "parse 1 MiB and build the editor's document", "BM_ParseAndBuild",
-          "BM_ParseAndBuildFloor", 3);
-    ratio(reporter, "  the same against nlohmann's parse alone (peer)", "BM_ParseAndBuild",
-          "BM_ParsePeer", 0);
-    ratio(reporter, "  parsing alone against nlohmann's parse (peer)", "BM_Parse", "BM_ParsePeer",
-          0);
+          "BM_ParseFloor", 3);
+    ratio(reporter, "  parsing alone against nlohmann's parse", "BM_Parse", "BM_ParseFloor", 0);
     ratio(reporter, "open 1 MiB in the editor, laid out and painted, against a plain text view",
           "BM_Show", "BM_ShowFloor", 3);
     ratio(reporter, "keystroke in a 1 MiB document against a one-line one, toolbar bound",

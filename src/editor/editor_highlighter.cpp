@@ -4,6 +4,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
+#include <QHash>
+#include <QHash>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -89,31 +91,60 @@ void EditorHighlighter::ensure(QTextDocument* document) {
     document->markContentsDirty(0, document->characterCount());
 }
 
-void EditorHighlighter::styleBlocks(QTextDocument* document, int from, int to) {
-    for (QTextBlock block = document->findBlock(from); block.isValid() && block.position() <= to;
-         block = block.next())
-        styleBlock(block);
+namespace {
+
+// The shown format of each pair of line and character format seen so far. A document uses a
+// few formats over and over, and building a shown format costs more than laying out its text;
+// showing a 1 MiB note styles every block once.
+using ShownFormats = QHash<quint64, QTextCharFormat>;
+
+const QTextCharFormat& shownFormat(ShownFormats& cache, const QTextBlock& block,
+                                   const QTextFragment& fragment) {
+    const quint64 key =
+        (quint64(quint32(block.blockFormatIndex())) << 32) | quint32(fragment.charFormatIndex());
+    if (const auto it = cache.constFind(key); it != cache.constEnd())
+        return *it;
+    QTextCharFormat format = lineFormat(parsedAttributes(lineAttributes(block.blockFormat())));
+    const QTextCharFormat stored = fragment.charFormat();
+    addInline(format, parsedAttributes(inlineAttributes(stored)));
+    if (stored.hasProperty(kLiteralCharProperty))
+        format.setForeground(QColor(0x9E, 0x9E, 0x9E));
+    return *cache.insert(key, format);
 }
 
-void EditorHighlighter::styleBlock(const QTextBlock& block) {
+void style(ShownFormats& cache, const QTextBlock& block) {
     QTextLayout* layout = block.layout();
     if (!layout)
         return;
-    const QTextCharFormat base = lineFormat(parsedAttributes(lineAttributes(block.blockFormat())));
     QList<QTextLayout::FormatRange> ranges;
+    int offset = 0; // counted, not asked for: a position is a walk down the document's tree
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();
-        const QTextCharFormat stored = fragment.charFormat();
-        QTextCharFormat format = base;
-        addInline(format, parsedAttributes(inlineAttributes(stored)));
-        if (stored.hasProperty(kLiteralCharProperty))
-            format.setForeground(QColor(0x9E, 0x9E, 0x9E));
+        const int length = fragment.length();
+        const QTextCharFormat& format = shownFormat(cache, block, fragment);
         if (!format.properties().isEmpty())
-            ranges.append({fragment.position() - block.position(), fragment.length(), format});
+            ranges.append({offset, length, format});
+        offset += length;
     }
     if (ranges.isEmpty() && layout->formats().isEmpty())
         return;
     layout->setFormats(ranges);
+}
+
+} // namespace
+
+void EditorHighlighter::styleBlocks(QTextDocument* document, int from, int to) {
+    ShownFormats cache;
+    QTextBlock block = document->findBlock(from);
+    for (int position = block.position(); block.isValid() && position <= to; block = block.next()) {
+        style(cache, block);
+        position += block.length();
+    }
+}
+
+void EditorHighlighter::styleBlock(const QTextBlock& block) {
+    ShownFormats cache;
+    style(cache, block);
 }
 
 void EmbedObjectHandler::ensure(QTextDocument* document) {
