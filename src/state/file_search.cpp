@@ -1,5 +1,7 @@
 #include "file_search.h"
 
+#include "core/file_io.h"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -73,6 +75,10 @@ FileSearchResult listFilesByName(const QString& folder, const QString& query,
             continue;
         const std::string& path = it->path().native();
         const std::string_view name = std::string_view(path).substr(path.find_last_of('/') + 1);
+        // A save's temporary file is no note, even when a save was cut off before its rename.
+        if (name.starts_with('.') && isTemporaryFileName(QString::fromUtf8(
+                                         name.data(), static_cast<qsizetype>(name.size()))))
+            continue;
         if (nameMatches(name, needle, asciiNeedle, needleIsAscii, buffer))
             result.files.append(QString::fromStdString(path));
     }

@@ -26,7 +26,9 @@ struct Tree {
     QString root;
     explicit Tree(const QString& storage) : root(storage) {
         for (const char* rel : {"a/My Note.txt", "b/c/NOTES-2.txt", "notes/x.md", "other.txt",
-                                "b/c/d/deep.bin", "b/ärger.txt"})
+                                "b/c/d/deep.bin", "b/ärger.txt",
+                                // What a save cut off before its rename leaves beside a note.
+                                "a/.My Note.txt.kelvara-save-Ab12Cd"})
             add(QString::fromUtf8(rel));
         QFile::link(root + QStringLiteral("/other.txt"), root + QStringLiteral("/note-link.txt"));
         QFile::link(root + QStringLiteral("/notes"), root + QStringLiteral("/b/notes-dir-link"));
