@@ -168,8 +168,10 @@ void EditorPanel::showNote(const OpenNote* shown) {
         titleBinding_->setController(note->titleController());
         body_->setController(note->editorController());
         toolbar_->setController(note->editorController());
-        note->titleFocusNode()->bind(title_);
+        // Requests made while the fields showed nothing wait on the handles; when both do (a
+        // new note asks for the body, then for its title) the title, asked last, wins.
         note->descriptionFocusNode()->bind(body_);
+        note->titleFocusNode()->bind(title_);
     }
     filePath_ = note->filePath;
     delete_->setVisible(note->note.has_value());

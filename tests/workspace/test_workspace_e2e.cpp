@@ -228,10 +228,16 @@ void TestWorkspaceEndToEnd::aUsersDay() {
     top<ConfirmationDialog>()->cancelButton()->click();
     QTRY_VERIFY(top<ConfirmationDialog>() == nullptr);
 
+    // The user clicks into the tree again.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTRY_VERIFY(view->hasFocus());
     key(view, Qt::Key_N, Qt::ControlModifier);
     QTRY_COMPARE(notifier.state().openNotes.size(), 1);
     // Once the reload after the deletion is over, the editor is back.
-    QTRY_VERIFY(title->isVisible() && title->hasFocus());
+    QTRY_VERIFY(title->isVisible());
+    QTRY_VERIFY2(title->hasFocus(), QApplication::focusWidget()
+                                        ? QApplication::focusWidget()->metaObject()->className()
+                                        : "no focus");
     QTest::keyClicks(title, QStringLiteral("Draft"));
     QCOMPARE(notifier.state().openNotes[0].titleController()->text(), QStringLiteral("Draft"));
     QVERIFY(scope.hasAnyUnsavedChangesProvider().value());
