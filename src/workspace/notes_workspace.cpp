@@ -577,15 +577,18 @@ void NotesWorkspace::runSearch() {
     } catch (const std::exception&) {
         return; // the lookup logged it; the folder panel shows the failure
     }
-    notifier_.searchFilesByName(root, searchController_->text()).then(this, [this](bool published) {
-        if (!published)
-            return;
-        if (searchController_ && searchController_->text().isEmpty()) {
-            scope_.noteViewModelProvider().clearSelectedNote();
-            scope_.selectedPath().set(std::nullopt);
-        }
-        emit searchFinished();
-    });
+    // The run ends in the program-wide record even when this workspace is gone before it
+    // does (the Notes page rebuilt mid-search); only what follows needs the workspace.
+    deliverOnUiThread<bool>(notifier_.searchFilesByName(root, searchController_->text()), this,
+                            [this](bool published) {
+                                if (!published)
+                                    return;
+                                if (searchController_ && searchController_->text().isEmpty()) {
+                                    scope_.noteViewModelProvider().clearSelectedNote();
+                                    scope_.selectedPath().set(std::nullopt);
+                                }
+                                emit searchFinished();
+                            });
 }
 
 } // namespace kelvara

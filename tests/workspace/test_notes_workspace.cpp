@@ -28,6 +28,7 @@ private slots:
     void deleteFileClosesItsTab();
     void deleteFolderClosesTabsInsideOnly();
     void searchHandlerFollowsTheField();
+    void workspaceGoneWhileSearching();
     void editsDuringASaveStayUnsaved();
     void saveOfAClosedTabTouchesNoOtherTab();
     void writesRunOffTheUiThread();
@@ -456,6 +457,23 @@ void TestNotesWorkspace::searchHandlerFollowsTheField() {
     QCOMPARE(f.state().foundFiles.size(), 2);
     QVERIFY(!f.scope->selectedPath().value());
     QVERIFY(!f.scope->noteViewModelProvider().selectedNote());
+}
+
+void TestNotesWorkspace::workspaceGoneWhileSearching() {
+    // The Notes page is rebuilt (or the other section shown) while a search is running: the
+    // run ends in the program-wide record, and nothing reaches the workspace that is gone.
+    WorkspaceFixture f;
+    QVERIFY(QDir().mkpath(f.path(QStringLiteral("many"))));
+    for (int i = 0; i < 300; ++i)
+        Sandbox::writeFile(f.path(QStringLiteral("many/note %1.txt").arg(i)), "x");
+    TextController field;
+    f.ws->attachSearchHandler(&field);
+    field.setText(QStringLiteral("note"));
+    NotesScreenStateNotifier& record = f.scope->notesScreenStateProvider();
+    QVERIFY(record.state().isLoading);
+    f.ws.reset();
+    QTRY_VERIFY(!record.state().isLoading);
+    QCOMPARE(record.state().foundFiles.size(), 300);
 }
 
 void TestNotesWorkspace::editsDuringASaveStayUnsaved() {
