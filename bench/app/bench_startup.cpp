@@ -23,7 +23,7 @@ struct Run {
 };
 
 // Starts `program` in `workDir` with a private home on the offscreen platform and waits.
-Run runProcess(const char* program, const QString& workDir) {
+Run runProcess(const char* program, const QString& workDir, bool waitForTree = false) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -33,6 +33,8 @@ Run runProcess(const char* program, const QString& workDir) {
         ::setenv("HOME", dir.constData(), 1);
         ::setenv("XDG_CONFIG_HOME", (dir + "/.config").constData(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (waitForTree)
+            ::setenv("KELVARA_PROBE_WAIT_FOR_TREE", "1", 1);
         ::execl(program, program, static_cast<char*>(nullptr));
         std::_Exit(127);
     }
@@ -107,6 +109,62 @@ void BM_HomeScreenAgainstBareWindow(benchmark::State& state) {
     againstBareWindow(state, HOME_PROBE, work.path(), 2.0);
 }
 
+// Writes `folders` x `perFolder` notes under `work`/notes and a config.json naming it.
+bool writeStore(const QString& work, int folders, int perFolder) {
+    const QString store = work + QStringLiteral("/notes");
+    QDir().mkpath(store);
+    const QByteArray body = kelvara::EncryptionService::encryptBytes(R"([{"insert":"A note\n"}])",
+                                                                     QStringLiteral("password1"));
+    for (int f = 0; f < folders; ++f) {
+        const QString folder = store + QStringLiteral("/folder %1").arg(f);
+        QDir().mkpath(folder);
+        for (int n = 0; n < perFolder; ++n) {
+            QFile file(folder + QStringLiteral("/note %1.txt").arg(n));
+            if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size())
+                return false;
+        }
+    }
+    QFile config(work + QStringLiteral("/config.json"));
+    return config.open(QIODevice::WriteOnly) &&
+           config.write(R"({"dataPath":")" + store.toUtf8() + R"("})") > 0;
+}
+
+// The workspace shown with its folder tree over 10,000 notes in 1,000 folders, against the same
+// start over an empty storage folder (target: at most 1.5), alternately in the same run. Both
+// hold the splash for the same two seconds, which is taken off both sides.
+void BM_WorkspaceOverLargeStore(benchmark::State& state) {
+    QTemporaryDir large;
+    QTemporaryDir empty;
+    if (!writeStore(large.path(), 1000, 10) || !writeStore(empty.path(), 0, 0)) {
+        state.SkipWithError("could not write the storage folders");
+        return;
+    }
+    double largeTime = 0, emptyTime = 0, largePeak = 0, emptyPeak = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        const Run floor = runProcess(HOME_PROBE, empty.path(), true);
+        const Run shown = runProcess(HOME_PROBE, large.path(), true);
+        if (floor.seconds < 0 || shown.seconds < 0) {
+            state.SkipWithError("a probe failed");
+            return;
+        }
+        state.SetIterationTime(shown.seconds);
+        largeTime += shown.seconds;
+        emptyTime += floor.seconds;
+        largePeak = std::max(largePeak, shown.peakMiB);
+        emptyPeak = std::max(emptyPeak, floor.peakMiB);
+        ++runs;
+    }
+    if (runs == 0)
+        return;
+    constexpr double kHold = 2.0;
+    state.counters["large_store_ms"] = 1000.0 * largeTime / runs;
+    state.counters["empty_store_ms"] = 1000.0 * emptyTime / runs;
+    state.counters["time_ratio"] = (largeTime / runs - kHold) / (emptyTime / runs - kHold);
+    state.counters["large_peak_MiB"] = largePeak;
+    state.counters["empty_peak_MiB"] = emptyPeak;
+}
+
 BENCHMARK(BM_StartupAgainstBareWindow)
     ->UseManualTime()
     ->Iterations(15)
@@ -114,6 +172,10 @@ BENCHMARK(BM_StartupAgainstBareWindow)
 BENCHMARK(BM_HomeScreenAgainstBareWindow)
     ->UseManualTime()
     ->Iterations(8)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkspaceOverLargeStore)
+    ->UseManualTime()
+    ->Iterations(6)
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,10 +1,13 @@
 // Starts Kelvara exactly as main does, over the storage folder named by config.json in the
 // working directory, and ends the process once the home screen has painted its first frame
-// (after the splash's fixed hold).
+// (after the splash's fixed hold). With KELVARA_PROBE_WAIT_FOR_TREE set it ends at the first
+// frame painted after the storage folder's scan has finished, when the workspace shows the
+// folder tree.
 #include "app/home_screen.h"
 #include "app/kelvara_app.h"
 #include "app/router.h"
 #include "app/startup.h"
+#include "state/app_scope.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -37,7 +40,22 @@ int main(int argc, char* argv[]) {
                                  qobject_cast<kelvara::HomeScreen*>(router->currentScreen());
                              if (home == nullptr)
                                  std::_Exit(3);
-                             home->installEventFilter(&firstPaint);
+                             if (qEnvironmentVariableIsEmpty("KELVARA_PROBE_WAIT_FOR_TREE")) {
+                                 home->installEventFilter(&firstPaint);
+                                 return;
+                             }
+                             kelvara::NoteViewModel& model =
+                                 kelvara::AppScope::current()->noteViewModelProvider();
+                             auto whenLoaded = [home, &model, &firstPaint] {
+                                 if (model.state()->kind == kelvara::NoteLoadState::Kind::Loading)
+                                     return false;
+                                 home->installEventFilter(&firstPaint);
+                                 home->update();
+                                 return true;
+                             };
+                             if (!whenLoaded())
+                                 QObject::connect(&model, &kelvara::NoteViewModel::stateChanged,
+                                                  home, whenLoaded);
                          });
         // A start-up that never reaches the home screen fails instead of hanging.
         QTimer::singleShot(30000, [] { std::_Exit(4); });
