@@ -3,7 +3,7 @@
 #include "editor_controller.h"
 #include "editor_format.h"
 #include "link_prompt.h"
-#include "material_icons.h"
+#include "style/material_icons.h"
 
 #include <QComboBox>
 #include <QFrame>
