@@ -3,6 +3,7 @@
 // JSON run beside them as peers. Targets: at most 3x the floor.
 
 #include "core/note_document.h"
+#include "editor/document_conversion.h"
 #include "editor/editor_controller.h"
 #include "editor/editor_toolbar.h"
 #include "editor/editor_view.h"
@@ -152,8 +153,8 @@ void BM_SerialiseFloor(benchmark::State& state) {
 }
 
 // Reading what any serialiser of the editor's document must read from it: the text in one copy
-// and, fragment by fragment, its length and format. Serialising costs at least this plus the
-// floor above.
+// and, fragment by fragment, its length and format. Serialising a document none of whose line
+// forms is known (cold) costs at least this plus the floor above.
 void BM_SerialiseReadFloor(benchmark::State& state) {
     std::unique_ptr<EditorController> controller(
         EditorController::fromJson(QString::fromUtf8(storedText())));
@@ -182,13 +183,66 @@ void BM_SerialisePeer(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * storedText().size());
 }
 
-void BM_Serialise(benchmark::State& state) {
+// The first serialising of a document just opened, when no line's stored form is known yet.
+// Building the document is left out of the time.
+void BM_SerialiseCold(benchmark::State& state) {
+    std::unique_ptr<EditorController> controller;
+    QByteArray out;
+    for (auto _ : state) {
+        state.PauseTiming();
+        controller.reset(EditorController::fromJson(QString::fromUtf8(storedText())));
+        state.ResumeTiming();
+        out = controller->toJson();
+        benchmark::DoNotOptimize(out.data());
+    }
+    if (out != storedText())
+        state.SkipWithError("the editor changed the document");
+    state.SetBytesProcessed(state.iterations() * storedText().size());
+}
+
+// What change tracking pays for each keystroke: one character typed into the middle of the
+// document (or, every other time, deleted again) and the whole document serialised.
+void BM_SerialiseKeystroke(benchmark::State& state) {
     std::unique_ptr<EditorController> controller(
         EditorController::fromJson(QString::fromUtf8(storedText())));
-    if (controller->toJson() != storedText())
-        state.SkipWithError("the editor changed the document");
+    QTextDocument& document = *controller->document();
+    QTextCursor cursor(&document);
+    const int caret = controller->length() / 2;
+    controller->toJson();
+    // The typed character must reach the text, as a fresh walk over the document writes it.
+    cursor.setPosition(caret);
+    cursor.insertText(QStringLiteral("a"));
+    if (controller->toJson() != kelvara::editor::serializeDocumentAfresh(document) ||
+        controller->toJson().size() != storedText().size() + 1)
+        state.SkipWithError("the typed character was not serialised");
+    cursor.setPosition(caret);
+    cursor.deleteChar();
+    bool typed = false;
     for (auto _ : state) {
+        cursor.setPosition(caret);
+        if (typed)
+            cursor.deleteChar();
+        else
+            cursor.insertText(QStringLiteral("a"));
+        typed = !typed;
         QByteArray out = controller->toJson();
+        benchmark::DoNotOptimize(out.data());
+    }
+    if (typed) {
+        cursor.setPosition(caret);
+        cursor.deleteChar();
+    }
+    if (controller->toJson() != storedText())
+        state.SkipWithError("serialising after the edits gave other bytes");
+    state.SetBytesProcessed(state.iterations() * storedText().size());
+}
+
+// Copying the same bytes into a new buffer: what is left of serialising when every line's
+// stored form is known. Shown for reference beside the floor above.
+void BM_SerialiseCopy(benchmark::State& state) {
+    const QByteArray& stored = storedText();
+    for (auto _ : state) {
+        QByteArray out(stored.constData(), stored.size());
         benchmark::DoNotOptimize(out.data());
     }
     state.SetBytesProcessed(state.iterations() * storedText().size());
@@ -372,7 +426,9 @@ void ratio(const RatioReporter& reporter, const char* what, const char* measured
 BENCHMARK(BM_SerialiseFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SerialiseReadFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SerialisePeer)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Serialise)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SerialiseCold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SerialiseKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SerialiseCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseAndBuild)->Unit(benchmark::kMillisecond);
@@ -391,9 +447,16 @@ int main(int argc, char** argv) {
     std::cout << "stored text: " << storedText().size() << " bytes\n";
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    ratio(reporter, "serialise 1 MiB from the editor", "BM_Serialise", "BM_SerialiseFloor", 3);
-    ratio(reporter, "  the same against nlohmann's dump (peer)", "BM_Serialise", "BM_SerialisePeer",
-          0);
+    ratio(reporter, "type one character into 1 MiB and serialise it", "BM_SerialiseKeystroke",
+          "BM_SerialiseFloor", 3);
+    ratio(reporter, "  the same against nlohmann's dump (peer)", "BM_SerialiseKeystroke",
+          "BM_SerialisePeer", 0);
+    ratio(reporter, "  the same against copying the bytes", "BM_SerialiseKeystroke",
+          "BM_SerialiseCopy", 0);
+    ratio(reporter, "serialise 1 MiB just opened (cold)", "BM_SerialiseCold", "BM_SerialiseFloor",
+          3);
+    ratio(reporter, "  the same against nlohmann's dump (peer)", "BM_SerialiseCold",
+          "BM_SerialisePeer", 0);
     ratio(reporter, "parse 1 MiB and build the editor's document", "BM_ParseAndBuild",
           "BM_ParseFloor", 3);
     ratio(reporter, "  parsing alone against nlohmann's parse", "BM_Parse", "BM_ParseFloor", 0);

@@ -1,9 +1,9 @@
 #include "document_conversion.h"
 
+#include "document_serializer.h"
 #include "editor_format.h"
 
 #include <QTextBlock>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -112,116 +112,6 @@ void insert(QTextCursor& cursor, const std::vector<NoteOperation>& operations, b
     }
 }
 
-// What the writer needs of one character or block format, read once per format: a document
-// uses a few formats over and over, and copying a format and looking up its properties for
-// every fragment cost more than writing the text.
-struct FormatFacts {
-    bool known = false;
-    QByteArray attributes;
-    bool isEmbed = false;
-    QByteArray embed;
-    std::optional<QChar> literal;
-};
-
-// Walks the fragments once, counting positions instead of asking for them: a fragment's or a
-// block's position is a walk down the document's tree, and serialising runs on every edit.
-class Serializer {
-public:
-    // `raw` is the document's whole text when the whole document is written, so fragments are
-    // read from it without a copy each; empty for a range.
-    explicit Serializer(QStringView raw) : raw_(raw) {}
-
-    void fragment(const QTextFragment& fragment, int position, int from, int to) {
-        const int length = fragment.length();
-        const int start = std::max(from, position);
-        const int end = std::min(to, position + length);
-        if (start >= end)
-            return;
-        const FormatFacts& facts = charFacts(fragment);
-        if (facts.isEmbed) {
-            for (int i = start; i < end; ++i)
-                writer_.addEmbed(facts.embed, facts.attributes);
-            return;
-        }
-        QStringView text;
-        QString copy;
-        if (!raw_.isEmpty() && end <= raw_.size()) {
-            text = raw_.sliced(start, end - start);
-        } else {
-            copy = fragment.text();
-            text = QStringView(copy).sliced(start - position, end - start);
-        }
-        if (facts.literal) {
-            QString replaced = text.toString();
-            for (QChar& c : replaced) {
-                if (c.unicode() == kLiteralStandIn)
-                    c = *facts.literal;
-            }
-            writer_.addText(replaced, facts.attributes);
-            return;
-        }
-        writer_.addText(text, facts.attributes);
-    }
-
-    void lineBreak(const QTextBlock& block) {
-        FormatFacts& facts = slot(blockFacts_, block.blockFormatIndex());
-        if (!facts.known) {
-            facts.attributes = lineAttributes(block.blockFormat());
-            facts.known = true;
-        }
-        writer_.addText(u"\n", facts.attributes);
-    }
-
-    QByteArray finish() { return writer_.finish(); }
-
-private:
-    static FormatFacts& slot(std::vector<FormatFacts>& table, int index) {
-        const auto at = static_cast<std::size_t>(std::max(index, 0));
-        if (at >= table.size())
-            table.resize(at + 1);
-        return table[at];
-    }
-
-    const FormatFacts& charFacts(const QTextFragment& fragment) {
-        FormatFacts& facts = slot(charFacts_, fragment.charFormatIndex());
-        if (facts.known)
-            return facts;
-        const QTextCharFormat format = fragment.charFormat();
-        facts.attributes = inlineAttributes(format);
-        facts.isEmbed = format.objectType() == kEmbedObjectType;
-        if (facts.isEmbed)
-            facts.embed = format.property(kEmbedProperty).toByteArray();
-        if (format.hasProperty(kLiteralCharProperty))
-            facts.literal = QChar(static_cast<char16_t>(format.intProperty(kLiteralCharProperty)));
-        facts.known = true;
-        return facts;
-    }
-
-    QStringView raw_;
-    NoteDocumentWriter writer_;
-    std::vector<FormatFacts> charFacts_;
-    std::vector<FormatFacts> blockFacts_;
-};
-
-QByteArray serialize(const QTextDocument& document, int from, int to, QStringView raw) {
-    Serializer serializer(raw);
-    QTextBlock block = document.findBlock(from);
-    for (int blockStart = block.position(); block.isValid() && blockStart < to;
-         block = block.next()) {
-        int position = blockStart;
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            serializer.fragment(fragment, position, from, to);
-            position += fragment.length();
-        }
-        const int separator = blockStart + block.length() - 1;
-        if (separator >= from && separator < to)
-            serializer.lineBreak(block);
-        blockStart += block.length();
-    }
-    return serializer.finish();
-}
-
 } // namespace
 
 void loadDocument(QTextDocument& target, const NoteDocument& source) {
@@ -235,6 +125,7 @@ void loadDocument(QTextDocument& target, const NoteDocument& source) {
     cursor.endEditBlock();
     target.setUndoRedoEnabled(undo);
     target.setModified(false);
+    keepLineForms(target);
 }
 
 void insertOperations(QTextCursor& cursor, const std::vector<NoteOperation>& operations) {
@@ -245,15 +136,15 @@ void insertOperations(QTextCursor& cursor, const std::vector<NoteOperation>& ope
 }
 
 QByteArray serializeDocument(const QTextDocument& document) {
-    // The raw text leaves out the final line break, which no fragment holds.
-    const QString raw = document.toRawText();
-    const int count = document.characterCount();
-    return serialize(document, 0, count,
-                     raw.size() >= count - 1 ? QStringView(raw) : QStringView());
+    return writeDocument(document);
+}
+
+QByteArray serializeDocumentAfresh(const QTextDocument& document) {
+    return writeDocumentAfresh(document);
 }
 
 QByteArray serializeRange(const QTextDocument& document, int from, int to) {
-    return serialize(document, from, to, QStringView());
+    return writeRange(document, from, to, QStringView());
 }
 
 } // namespace kelvara::editor

@@ -19,8 +19,12 @@ void loadDocument(QTextDocument& target, const NoteDocument& source);
 // cursor keeps the attributes its line had.
 void insertOperations(QTextCursor& cursor, const std::vector<NoteOperation>& operations);
 
-// The stored form of the whole document (ends with the final line break).
+// The stored form of the whole document (ends with the final line break). A document filled by
+// loadDocument keeps each line's form between calls, so after an edit only the lines it touched
+// are written again.
 QByteArray serializeDocument(const QTextDocument& document);
+// The same, written afresh from every line whether or not the document keeps their forms.
+QByteArray serializeDocumentAfresh(const QTextDocument& document);
 // The stored form of the characters in [from, to), without a line break added at the end.
 QByteArray serializeRange(const QTextDocument& document, int from, int to);
 
