@@ -237,6 +237,23 @@ void BM_SerialiseKeystroke(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * storedText().size());
 }
 
+// The same edits without serialising, to show the part of the figure above that is editing.
+void BM_KeystrokeEditOnly(benchmark::State& state) {
+    std::unique_ptr<EditorController> controller(
+        EditorController::fromJson(QString::fromUtf8(storedText())));
+    QTextCursor cursor(controller->document());
+    const int caret = controller->length() / 2;
+    bool typed = false;
+    for (auto _ : state) {
+        cursor.setPosition(caret);
+        if (typed)
+            cursor.deleteChar();
+        else
+            cursor.insertText(QStringLiteral("a"));
+        typed = !typed;
+    }
+}
+
 // Copying the same bytes into a new buffer: what is left of serialising when every line's
 // stored form is known. Shown for reference beside the floor above.
 void BM_SerialiseCopy(benchmark::State& state) {
@@ -428,6 +445,7 @@ BENCHMARK(BM_SerialiseReadFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SerialisePeer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SerialiseCold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SerialiseKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeEditOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SerialiseCopy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond);
@@ -453,6 +471,8 @@ int main(int argc, char** argv) {
           "BM_SerialisePeer", 0);
     ratio(reporter, "  the same against copying the bytes", "BM_SerialiseKeystroke",
           "BM_SerialiseCopy", 0);
+    ratio(reporter, "  editing alone against the floor", "BM_KeystrokeEditOnly",
+          "BM_SerialiseFloor", 0);
     ratio(reporter, "serialise 1 MiB just opened (cold)", "BM_SerialiseCold", "BM_SerialiseFloor",
           3);
     ratio(reporter, "  the same against nlohmann's dump (peer)", "BM_SerialiseCold",

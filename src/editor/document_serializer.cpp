@@ -185,26 +185,26 @@ public:
     // False when `form` cannot be joined as written: its first operation would continue one
     // whose equal attributes were written in another order, and it closes with its own order.
     bool add(const LineForm& form) {
-        if (open_ && form.startsWithText && sameAttributes(openAttributes_, form.firstAttributes)) {
-            if (!form.oneOperation && openAttributes_ != form.firstAttributes)
+        if (openAttributes_ && form.startsWithText &&
+            sameAttributes(*openAttributes_, form.firstAttributes)) {
+            if (!form.oneOperation && *openAttributes_ != form.firstAttributes)
                 return false;
             out_.append(form.bytes.constData() + kTextStart, form.end - kTextStart);
             if (!form.oneOperation)
-                openAttributes_ = form.lastAttributes;
+                openAttributes_ = &form.lastAttributes;
             return true;
         }
-        if (open_) {
+        if (openAttributes_) {
             close();
             out_.append(',');
         }
         out_.append(form.bytes.constData() + 1, form.end - 1);
-        openAttributes_ = form.lastAttributes;
-        open_ = true;
+        openAttributes_ = &form.lastAttributes;
         return true;
     }
 
     QByteArray finish() {
-        if (open_)
+        if (openAttributes_)
             close();
         out_.append(']');
         return std::move(out_);
@@ -215,16 +215,17 @@ private:
 
     void close() {
         out_.append('"');
-        if (!openAttributes_.isEmpty()) {
+        if (!openAttributes_->isEmpty()) {
             out_.append(",\"attributes\":");
-            out_.append(openAttributes_);
+            out_.append(*openAttributes_);
         }
         out_.append('}');
     }
 
     QByteArray out_;
-    bool open_ = false;
-    QByteArray openAttributes_;
+    // Those of the open operation, in the form that opened it (the forms outlive the joiner);
+    // none before the first line.
+    const QByteArray* openAttributes_ = nullptr;
 };
 
 const QString kLineFormsName = QStringLiteral("kelvara-line-forms");
