@@ -71,6 +71,10 @@ FileWithChangeTime readFileWithChangeTime(const QString& path) {
         if (n == 0)
             break;
         used += n;
+        // A regular file's read stops short only at its end: when it stopped exactly where the
+        // status said the file ends, asking again would only return nothing.
+        if (used < capacity && used == static_cast<qsizetype>(st.st_size) && S_ISREG(st.st_mode))
+            break;
     }
     ::close(fd);
     result.bytes.truncate(used);

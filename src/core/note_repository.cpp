@@ -14,8 +14,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <openssl/crypto.h>
+#include <optional>
 #include <set>
+#include <sys/stat.h>
 #include <system_error>
+#include <utility>
 
 namespace kelvara {
 
@@ -63,9 +66,21 @@ Note readNoteFile(const QString& path) {
     return Note{name.id, name.title, decodeUtf8Strictly(file.bytes), file.changed, path};
 }
 
-// Walks one folder; `ancestors` holds the canonical paths of the folders being scanned above
-// it, so a link that leads back up the tree is not followed into a cycle.
-FolderNode scanFolder(const fs::path& folder, std::set<fs::path>& ancestors) {
+// The identity of a folder as the system knows it, links followed: a link that leads back to
+// a folder being scanned has the same identity, whatever path it was reached by.
+using FolderId = std::pair<dev_t, ino_t>;
+
+std::optional<FolderId> folderId(const fs::path& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0)
+        return std::nullopt;
+    return FolderId{st.st_dev, st.st_ino};
+}
+
+// Walks one folder; `ancestors` holds the identities of the folders being scanned above it, so
+// a link that leads back up the tree is not followed into a cycle. The folder's lines are
+// written in one piece before a sub-folder's, so the log keeps the depth-first order.
+FolderNode scanFolder(const fs::path& folder, std::set<FolderId>& ancestors) {
     std::vector<fs::directory_entry> entries;
     try {
         for (const auto& entry : fs::directory_iterator(folder))
@@ -77,6 +92,7 @@ FolderNode scanFolder(const fs::path& folder, std::set<fs::path>& ancestors) {
     }
 
     FolderNode node;
+    QStringList lines;
     for (const auto& entry : entries) {
         // The listing already tells the kind of a plain entry; links are followed (a broken
         // link, or an entry whose kind cannot be read, counts as another kind of entry).
@@ -90,28 +106,29 @@ FolderNode scanFolder(const fs::path& folder, std::set<fs::path>& ancestors) {
         if (isFile && path.endsWith(kNoteExtension)) {
             try {
                 node.notes.append(readNoteFile(path));
-                debugLog(QStringLiteral("Read note: ") + path);
+                lines.append(QStringLiteral("Read note: ") + path);
             } catch (const std::exception& e) {
-                debugLog(QStringLiteral("Error parsing note file ") + path + QStringLiteral(": ") +
-                         errorText(e));
+                lines.append(QStringLiteral("Error parsing note file ") + path +
+                             QStringLiteral(": ") + errorText(e));
             }
         } else if (isDir) {
-            std::error_code ec;
-            const fs::path canonical = fs::weakly_canonical(entry.path(), ec);
-            if (!ec && ancestors.count(canonical)) {
+            const std::optional<FolderId> id = folderId(entry.path());
+            debugLogLines(std::exchange(lines, {}));
+            if (id && ancestors.count(*id)) {
                 debugLog(QStringLiteral("Skipping folder link that leads back up the tree: ") +
                          path);
                 continue;
             }
-            if (!ec)
-                ancestors.insert(canonical);
+            if (id)
+                ancestors.insert(*id);
             FolderNode sub = scanFolder(entry.path(), ancestors);
-            if (!ec)
-                ancestors.erase(canonical);
+            if (id)
+                ancestors.erase(*id);
             if (!sub.isEmpty())
                 node.subFolders.append(std::move(sub));
         }
     }
+    debugLogLines(lines);
     std::stable_sort(node.notes.begin(), node.notes.end(), [](const Note& a, const Note& b) {
         return a.id.value_or(0) < b.id.value_or(0);
     });
@@ -205,11 +222,9 @@ FolderNode NoteRepository::scanStorage(const QString& dataPath) {
 }
 
 FolderNode NoteRepository::_scanDirectory(const QString& folder) {
-    std::set<fs::path> ancestors;
-    std::error_code ec;
-    const fs::path canonical = fs::weakly_canonical(toPath(folder), ec);
-    if (!ec)
-        ancestors.insert(canonical);
+    std::set<FolderId> ancestors;
+    if (const std::optional<FolderId> id = folderId(toPath(folder)))
+        ancestors.insert(*id);
     return scanFolder(toPath(folder), ancestors);
 }
 
