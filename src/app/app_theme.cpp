@@ -2,6 +2,7 @@
 
 #include "app/focus_ring.h"
 #include "core/debug_log.h"
+#include "style/material_icons.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,6 +33,8 @@ QString applyAppTheme(QApplication& app) {
         debugLog(QStringLiteral("Poppins font not embedded, using the system sans font: ") +
                  family);
     }
+    if (!materialIconsAvailable())
+        debugLog(QStringLiteral("Material Icons font not found; icon names are shown as text"));
     QFont font(family);
     font.setPixelSize(kBodyPixelSize);
     QApplication::setFont(font);

@@ -1,8 +1,8 @@
 #include "app/custom_app_bar.h"
 
 #include "app/window_manager.h"
-#include "editor/material_icons.h"
 #include "setup/assets.h"
+#include "style/material_icons.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

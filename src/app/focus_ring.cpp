@@ -1,5 +1,7 @@
 #include "app/focus_ring.h"
 
+#include "style/theme.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QFocusEvent>
@@ -14,7 +16,7 @@ namespace kelvara {
 
 namespace {
 
-const QColor kRingColour{0x35, 0x54, 0xC1};
+const QColor kRingColour = theme::kAccent;
 constexpr qreal kRingWidth = 2.0;
 constexpr qreal kRadius = 6.0;
 

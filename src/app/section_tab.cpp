@@ -1,6 +1,7 @@
 #include "app/section_tab.h"
 
 #include "setup/assets.h"
+#include "style/theme.h"
 
 #include <QFocusEvent>
 #include <QPainter>
@@ -13,7 +14,7 @@ constexpr int kGap = 8;
 constexpr int kPadX = 16;
 constexpr int kPadY = 12;
 constexpr int kUnderline = 2;
-const QColor kSelectedLabel(0x35, 0x54, 0xC1);
+const QColor kSelectedLabel = theme::kAccent;
 const QColor kUnderlineBlue(0x21, 0x96, 0xF3);
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "app/side_menu.h"
 
-#include "editor/material_icons.h"
+#include "style/material_icons.h"
+#include "style/theme.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -16,7 +17,7 @@ namespace kelvara {
 
 namespace {
 const QColor kHeaderBlue(0x21, 0x96, 0xF3);
-const QColor kSelected(0x35, 0x54, 0xC1);
+const QColor kSelected = theme::kAccent;
 const QColor kUnselected(0x42, 0x42, 0x42);
 constexpr int kScrimAlpha = 0x8A;
 

@@ -15,7 +15,7 @@ ConfirmationDialog::ConfirmationDialog(const QString& title, const QString& mess
       onCancel_(std::move(onCancel)) {
     setObjectName(QStringLiteral("confirmationDialog"));
     cancel_ = addTextButton(QStringLiteral("cancelButton"), QStringLiteral("Cancel"),
-                            QColor(0x35, 0x54, 0xC1), true);
+                            dialog_style::kAccent, true);
     buttonRow()->addSpacing(12);
     confirm_ = addFilledButton(QStringLiteral("confirmButton"), confirmText, confirmColor);
     // The keyboard starts on the harmless answer.

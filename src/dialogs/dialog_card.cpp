@@ -1,7 +1,7 @@
 #include "dialogs/dialog_card.h"
 
 #include "dialogs/overlay_layer.h"
-#include "editor/material_icons.h"
+#include "style/material_icons.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

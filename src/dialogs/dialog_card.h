@@ -1,5 +1,7 @@
 #pragma once
 
+#include "style/theme.h"
+
 #include <QColor>
 #include <QWidget>
 
@@ -14,11 +16,11 @@ namespace kelvara {
 
 // Shared look of the prompts.
 namespace dialog_style {
-inline const QColor kAccent{0x35, 0x54, 0xC1};
+inline const QColor kAccent = theme::kAccent;
 inline const QColor kHeaderBackground{0xF8, 0xFA, 0xFE};
 inline const QColor kBodyText{0x51, 0x4D, 0x4D};
 inline const QColor kError{0xD3, 0x2F, 0x2F};
-inline const QColor kAccentTint{0x35, 0x54, 0xC1, 22};
+inline const QColor kAccentTint{kAccent.red(), kAccent.green(), kAccent.blue(), 22};
 inline constexpr int kRadius = 8;
 } // namespace dialog_style
 

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <optional>
 
 namespace kelvara {
 
@@ -17,6 +18,18 @@ constexpr int kToastShadowMargin = 16;
 constexpr int kCardInsetX = 40;
 constexpr int kCardInsetY = 24;
 const QColor kBarrierColour(0, 0, 0, 0x8A);
+
+// Lets `widget` take the mouse only inside `region`: everywhere without one, nowhere when it is
+// empty. Outside it, clicks reach whatever lies below. Every input region of the overlay is set
+// here, so the mask and the transparency never disagree.
+void takeMouseOnlyIn(QWidget* widget, const std::optional<QRegion>& region) {
+    const bool nowhere = region && region->isEmpty();
+    widget->setAttribute(Qt::WA_TransparentForMouseEvents, nowhere);
+    if (region && !nowhere)
+        widget->setMask(*region);
+    else
+        widget->clearMask();
+}
 
 bool takesTabFocus(const QWidget* w) {
     return (w->focusPolicy() & Qt::TabFocus) != 0 && w->isEnabled() && w->isVisible() &&
@@ -97,17 +110,7 @@ public:
         setObjectName(QStringLiteral("toastShield"));
         setFocusPolicy(Qt::NoFocus);
         setAttribute(Qt::WA_NoSystemBackground);
-        cover(QRegion());
-    }
-
-    void cover(const QRegion& region) {
-        if (region.isEmpty()) {
-            clearMask();
-            setAttribute(Qt::WA_TransparentForMouseEvents, true);
-        } else {
-            setAttribute(Qt::WA_TransparentForMouseEvents, false);
-            setMask(region);
-        }
+        takeMouseOnlyIn(this, QRegion());
     }
 
 protected:
@@ -391,18 +394,11 @@ QWidget* OverlayLayer::toastLayer() {
 void OverlayLayer::updateMouseTransparency() {
     if (toasts_ == nullptr || shield_ == nullptr)
         return;
+    // A dialog's barrier takes every click outside the toasts; without one, only the toasts'
+    // boxes hold the mouse (through the shield, which lies above the barriers).
     const QRegion boxes = toasts_->boxes();
-    shield_->cover(boxes);
-    if (!entries_.empty()) {
-        clearMask();
-        setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    } else if (boxes.isEmpty()) {
-        clearMask();
-        setAttribute(Qt::WA_TransparentForMouseEvents, true);
-    } else {
-        setAttribute(Qt::WA_TransparentForMouseEvents, false);
-        setMask(boxes);
-    }
+    takeMouseOnlyIn(shield_, boxes);
+    takeMouseOnlyIn(this, entries_.empty() ? std::optional<QRegion>(boxes) : std::nullopt);
 }
 
 bool OverlayLayer::eventFilter(QObject* watched, QEvent* event) {

@@ -1,7 +1,7 @@
 #include "dialogs/secret_field.h"
 
 #include "dialogs/dialog_card.h"
-#include "editor/material_icons.h"
+#include "style/material_icons.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -19,7 +19,7 @@ UnsavedChangesDialog::UnsavedChangesDialog(std::function<void()> onSave,
                              QColor(0xF4, 0x43, 0x36), false);
     buttonRow()->addSpacing(10);
     save_ = addFilledButton(QStringLiteral("saveButton"), QStringLiteral("Save"),
-                            QColor(0x35, 0x54, 0xC1));
+                            dialog_style::kAccent);
     setFocusProxy(save_);
     connect(save_, &QPushButton::clicked, this, [this] { finish(onSave_); });
     connect(discard_, &QPushButton::clicked, this, [this] { finish(onDiscard_); });

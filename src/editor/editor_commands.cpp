@@ -2,6 +2,7 @@
 
 #include "editor_controller.h"
 #include "editor_format.h"
+#include "fragment_walk.h"
 
 #include <QTextBlock>
 #include <vector>
@@ -45,28 +46,20 @@ const char* alignmentValue(LineAlignment alignment) {
 
 template <typename Change> void EditorController::changeInline(int from, int to, Change change) {
     std::vector<FormatRange> ranges;
-    for (QTextBlock block = document_->findBlock(from); block.isValid() && block.position() < to;
-         block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            const int start = std::max(from, fragment.position());
-            const int end = std::min(to, fragment.position() + fragment.length());
-            if (start >= end)
-                continue;
-            QTextCharFormat format = fragment.charFormat();
-            const QByteArray before = inlineAttributes(format);
-            NoteJson attributes = parsedAttributes(before);
-            change(attributes);
-            const QByteArray after = attributesText(attributes);
-            if (after == before)
-                continue;
-            if (after.isEmpty())
-                format.clearProperty(kInlineAttributesProperty);
-            else
-                format.setProperty(kInlineAttributesProperty, after);
-            ranges.push_back({start, end, format});
-        }
-    }
+    forEachFragmentIn(*document_, from, to, [&](const QTextFragment& fragment, int start, int end) {
+        QTextCharFormat format = fragment.charFormat();
+        const QByteArray before = inlineAttributes(format);
+        NoteJson attributes = parsedAttributes(before);
+        change(attributes);
+        const QByteArray after = attributesText(attributes);
+        if (after == before)
+            return;
+        if (after.isEmpty())
+            format.clearProperty(kInlineAttributesProperty);
+        else
+            format.setProperty(kInlineAttributesProperty, after);
+        ranges.push_back({start, end, format});
+    });
     if (ranges.empty())
         return;
     QTextCursor cursor(document_);
@@ -85,20 +78,15 @@ void EditorController::setInline(int from, int to, const char* key, const NoteJs
 
 bool EditorController::allInline(int from, int to, const char* key, const NoteJson* value) const {
     bool any = false;
-    for (QTextBlock block = document_->findBlock(from); block.isValid() && block.position() < to;
-         block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (fragment.position() + fragment.length() <= from || fragment.position() >= to)
-                continue;
-            const NoteJson& attributes = parsedAttributes(inlineAttributes(fragment.charFormat()));
-            const auto found = attributes.find(key);
-            if (found == attributes.end() || (value && *found != *value))
-                return false;
-            any = true;
-        }
-    }
-    return any;
+    bool all = true;
+    forEachFragmentIn(*document_, from, to, [&](const QTextFragment& fragment, int, int) {
+        const NoteJson& attributes = parsedAttributes(inlineAttributes(fragment.charFormat()));
+        const auto found = attributes.find(key);
+        all = found != attributes.end() && (!value || *found == *value);
+        any = true;
+        return all;
+    });
+    return all && any;
 }
 
 void EditorController::setLineAttributes(const QTextBlock& block, const NoteJson& attributes) {

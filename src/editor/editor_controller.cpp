@@ -2,6 +2,7 @@
 
 #include "document_conversion.h"
 #include "editor_format.h"
+#include "fragment_walk.h"
 
 #include <QTextBlock>
 
@@ -179,26 +180,20 @@ NoteJson EditorController::inlineAttributesAtSelection() const {
     std::optional<NoteJson> common;
     const int from = cursor.selectionStart();
     const int to = cursor.selectionEnd();
-    for (QTextBlock block = document_->findBlock(from); block.isValid() && block.position() < to;
-         block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (fragment.position() + fragment.length() <= from || fragment.position() >= to)
-                continue;
-            const NoteJson& attributes = parsedAttributes(inlineAttributes(fragment.charFormat()));
-            if (!common) {
-                common = attributes;
-                continue;
-            }
-            NoteJson kept = NoteJson::object();
-            for (const auto& [key, value] : common->items()) {
-                const auto other = attributes.find(key);
-                if (other != attributes.end() && *other == value)
-                    kept[key] = value;
-            }
-            common = std::move(kept);
+    forEachFragmentIn(*document_, from, to, [&](const QTextFragment& fragment, int, int) {
+        const NoteJson& attributes = parsedAttributes(inlineAttributes(fragment.charFormat()));
+        if (!common) {
+            common = attributes;
+            return;
         }
-    }
+        NoteJson kept = NoteJson::object();
+        for (const auto& [key, value] : common->items()) {
+            const auto other = attributes.find(key);
+            if (other != attributes.end() && *other == value)
+                kept[key] = value;
+        }
+        common = std::move(kept);
+    });
     return common.value_or(NoteJson::object());
 }
 

@@ -3,7 +3,7 @@
 #include "editor_controller.h"
 #include "editor_format.h"
 #include "link_prompt.h"
-#include "material_icons.h"
+#include "style/material_icons.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -57,41 +57,60 @@ EditorToolbar::EditorToolbar(EditorController* controller, QWidget* parent)
         };
     };
 
-    addButton(layout, "bold", "format_bold", QStringLiteral("Bold"), true,
-              run([](EditorController& c) { c.toggleInline("b"); }));
-    addButton(layout, "italic", "format_italic", QStringLiteral("Italic"), true,
-              run([](EditorController& c) { c.toggleInline("i"); }));
-    addButton(layout, "underline", "format_underlined", QStringLiteral("Underline"), true,
-              run([](EditorController& c) { c.toggleInline("u"); }));
-    addButton(layout, "strikethrough", "format_strikethrough", QStringLiteral("Strikethrough"),
-              true, run([](EditorController& c) { c.toggleInline("s"); }));
+    addButton(
+        layout, "bold", "format_bold", QStringLiteral("Bold"),
+        [](const CaretFormat& f) { return flag(f.inlineState, "b"); },
+        run([](EditorController& c) { c.toggleInline("b"); }));
+    addButton(
+        layout, "italic", "format_italic", QStringLiteral("Italic"),
+        [](const CaretFormat& f) { return flag(f.inlineState, "i"); },
+        run([](EditorController& c) { c.toggleInline("i"); }));
+    addButton(
+        layout, "underline", "format_underlined", QStringLiteral("Underline"),
+        [](const CaretFormat& f) { return flag(f.inlineState, "u"); },
+        run([](EditorController& c) { c.toggleInline("u"); }));
+    addButton(
+        layout, "strikethrough", "format_strikethrough", QStringLiteral("Strikethrough"),
+        [](const CaretFormat& f) { return flag(f.inlineState, "s"); },
+        run([](EditorController& c) { c.toggleInline("s"); }));
     addColourButton(layout, "textColour", "format_color_text", QStringLiteral("Text color"), "fg",
                     QStringLiteral("Automatic"));
     addColourButton(layout, "backgroundColour", "format_color_fill",
                     QStringLiteral("Background color"), "bg", QStringLiteral("No color"));
-    addButton(layout, "inlineCode", "code", QStringLiteral("Inline code"), true,
-              run([](EditorController& c) { c.toggleInline("c"); }));
+    addButton(
+        layout, "inlineCode", "code", QStringLiteral("Inline code"),
+        [](const CaretFormat& f) { return flag(f.inlineState, "c"); },
+        run([](EditorController& c) { c.toggleInline("c"); }));
     addDivider(layout);
 
-    addButton(layout, "rightToLeft", "format_textdirection_r_to_l",
-              QStringLiteral("Text direction"), true,
-              run([](EditorController& c) { c.toggleRightToLeft(); }));
+    addButton(
+        layout, "rightToLeft", "format_textdirection_r_to_l", QStringLiteral("Text direction"),
+        [](const CaretFormat& f) { return f.direction == QLatin1String("rtl"); },
+        run([](EditorController& c) { c.toggleRightToLeft(); }));
     addDivider(layout);
 
-    addButton(layout, "alignLeft", "format_align_left", QStringLiteral("Align left"), true,
-              run([](EditorController& c) { c.setAlignment(LineAlignment::Left); }));
-    addButton(layout, "alignCenter", "format_align_center", QStringLiteral("Align center"), true,
-              run([](EditorController& c) { c.setAlignment(LineAlignment::Center); }));
-    addButton(layout, "alignRight", "format_align_right", QStringLiteral("Align right"), true,
-              run([](EditorController& c) { c.setAlignment(LineAlignment::Right); }));
-    addButton(layout, "justify", "format_align_justify", QStringLiteral("Justify"), true,
-              run([](EditorController& c) { c.setAlignment(LineAlignment::Justify); }));
+    addButton(
+        layout, "alignLeft", "format_align_left", QStringLiteral("Align left"),
+        [](const CaretFormat& f) { return f.alignment.isEmpty(); },
+        run([](EditorController& c) { c.setAlignment(LineAlignment::Left); }));
+    addButton(
+        layout, "alignCenter", "format_align_center", QStringLiteral("Align center"),
+        [](const CaretFormat& f) { return f.alignment == QLatin1String("center"); },
+        run([](EditorController& c) { c.setAlignment(LineAlignment::Center); }));
+    addButton(
+        layout, "alignRight", "format_align_right", QStringLiteral("Align right"),
+        [](const CaretFormat& f) { return f.alignment == QLatin1String("right"); },
+        run([](EditorController& c) { c.setAlignment(LineAlignment::Right); }));
+    addButton(
+        layout, "justify", "format_align_justify", QStringLiteral("Justify"),
+        [](const CaretFormat& f) { return f.alignment == QLatin1String("justify"); },
+        run([](EditorController& c) { c.setAlignment(LineAlignment::Justify); }));
     addDivider(layout);
 
     addButton(layout, "indentDecrease", "format_indent_decrease", QStringLiteral("Decrease indent"),
-              false, run([](EditorController& c) { c.changeIndent(-1); }));
+              nullptr, run([](EditorController& c) { c.changeIndent(-1); }));
     addButton(layout, "indentIncrease", "format_indent_increase", QStringLiteral("Increase indent"),
-              false, run([](EditorController& c) { c.changeIndent(1); }));
+              nullptr, run([](EditorController& c) { c.changeIndent(1); }));
     addDivider(layout);
 
     heading_ = new QComboBox(this);
@@ -109,29 +128,42 @@ EditorToolbar::EditorToolbar(EditorController* controller, QWidget* parent)
     layout->addWidget(heading_);
     addDivider(layout);
 
-    addButton(layout, "numberedList", "format_list_numbered", QStringLiteral("Numbered list"), true,
-              run([](EditorController& c) { c.toggleBlock("ol"); }));
-    addButton(layout, "bulletList", "format_list_bulleted", QStringLiteral("Bullet list"), true,
-              run([](EditorController& c) { c.toggleBlock("ul"); }));
-    addButton(layout, "checklist", "checklist", QStringLiteral("Checklist"), true,
-              run([](EditorController& c) { c.toggleBlock("cl"); }));
-    addButton(layout, "codeBlock", "data_object", QStringLiteral("Code block"), true,
-              run([](EditorController& c) { c.toggleBlock("code"); }));
+    addButton(
+        layout, "numberedList", "format_list_numbered", QStringLiteral("Numbered list"),
+        [](const CaretFormat& f) { return f.block == QLatin1String("ol"); },
+        run([](EditorController& c) { c.toggleBlock("ol"); }));
+    addButton(
+        layout, "bulletList", "format_list_bulleted", QStringLiteral("Bullet list"),
+        [](const CaretFormat& f) { return f.block == QLatin1String("ul"); },
+        run([](EditorController& c) { c.toggleBlock("ul"); }));
+    addButton(
+        layout, "checklist", "checklist", QStringLiteral("Checklist"),
+        [](const CaretFormat& f) { return f.block == QLatin1String("cl"); },
+        run([](EditorController& c) { c.toggleBlock("cl"); }));
+    addButton(
+        layout, "codeBlock", "data_object", QStringLiteral("Code block"),
+        [](const CaretFormat& f) { return f.block == QLatin1String("code"); },
+        run([](EditorController& c) { c.toggleBlock("code"); }));
     addDivider(layout);
 
-    addButton(layout, "quote", "format_quote", QStringLiteral("Quote"), true,
-              run([](EditorController& c) { c.toggleBlock("quote"); }));
+    addButton(
+        layout, "quote", "format_quote", QStringLiteral("Quote"),
+        [](const CaretFormat& f) { return f.block == QLatin1String("quote"); },
+        run([](EditorController& c) { c.toggleBlock("quote"); }));
     addDivider(layout);
 
-    addButton(layout, "link", "link", QStringLiteral("Link"), true, [this] { openLinkPrompt(); });
-    addButton(layout, "horizontalRule", "horizontal_rule", QStringLiteral("Horizontal rule"), false,
-              run([](EditorController& c) { c.insertHorizontalRule(); }));
+    link_ = addButton(
+        layout, "link", "link", QStringLiteral("Link"),
+        [](const CaretFormat& f) { return f.inlineState.contains("a"); },
+        [this] { openLinkPrompt(); });
+    addButton(layout, "horizontalRule", "horizontal_rule", QStringLiteral("Horizontal rule"),
+              nullptr, run([](EditorController& c) { c.insertHorizontalRule(); }));
     addDivider(layout);
 
-    addButton(layout, "undo", "undo", QStringLiteral("Undo"), false,
-              run([](EditorController& c) { c.undo(); }));
-    addButton(layout, "redo", "redo", QStringLiteral("Redo"), false,
-              run([](EditorController& c) { c.redo(); }));
+    undo_ = addButton(layout, "undo", "undo", QStringLiteral("Undo"), nullptr,
+                      run([](EditorController& c) { c.undo(); }));
+    redo_ = addButton(layout, "redo", "redo", QStringLiteral("Redo"), nullptr,
+                      run([](EditorController& c) { c.redo(); }));
     layout->addStretch(1);
 
     connect(linkPrompt_, &LinkPrompt::accepted, this, [this](const QString& target) {
@@ -142,7 +174,7 @@ EditorToolbar::EditorToolbar(EditorController* controller, QWidget* parent)
 }
 
 QToolButton* EditorToolbar::addButton(QHBoxLayout* layout, const char* name, const char* icon,
-                                      const QString& tip, bool checkable,
+                                      const QString& tip, CheckedWhen checkedWhen,
                                       std::function<void()> action) {
     auto* button = new QToolButton(this);
     button->setObjectName(QString::fromLatin1(name));
@@ -150,7 +182,7 @@ QToolButton* EditorToolbar::addButton(QHBoxLayout* layout, const char* name, con
     button->setFont(materialIconsFont(20));
     button->setToolTip(tip);
     button->setAccessibleName(tip);
-    button->setCheckable(checkable);
+    button->setCheckable(checkedWhen != nullptr);
     button->setAutoRaise(true);
     button->setFixedSize(32, 32);
     button->setFocusPolicy(Qt::TabFocus);
@@ -161,13 +193,14 @@ QToolButton* EditorToolbar::addButton(QHBoxLayout* layout, const char* name, con
         refresh();
     });
     layout->addWidget(button);
+    buttons_.emplace_back(button, checkedWhen);
     return button;
 }
 
 QToolButton* EditorToolbar::addColourButton(QHBoxLayout* layout, const char* name, const char* icon,
                                             const QString& tip, const char* key,
                                             const QString& emptyLabel) {
-    QToolButton* button = addButton(layout, name, icon, tip, false, [] {});
+    QToolButton* button = addButton(layout, name, icon, tip, nullptr, [] {});
     button->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(button);
     menu->setObjectName(QString::fromLatin1(name) + QStringLiteral("Menu"));
@@ -218,52 +251,30 @@ void EditorToolbar::openLinkPrompt() {
     refresh();
     if (!controller_)
         return;
-    auto* button = findChild<QToolButton*>(QStringLiteral("link"));
     linkPrompt_->open(text(controller_->inlineAttributesAtSelection(), "a"),
-                      button->mapToGlobal(QPoint(0, button->height())));
+                      link_->mapToGlobal(QPoint(0, link_->height())));
 }
 
 void EditorToolbar::refresh() {
     const bool bound = controller_ != nullptr;
-    const NoteJson inlineState =
-        bound ? controller_->inlineAttributesAtSelection() : NoteJson::object();
-    const NoteJson line = bound ? controller_->lineAttributesAtSelection() : NoteJson::object();
-    auto set = [this, bound](const char* name, bool checked) {
-        auto* button = findChild<QToolButton*>(QString::fromLatin1(name));
+    CaretFormat caret;
+    if (bound) {
+        caret.inlineState = controller_->inlineAttributesAtSelection();
+        caret.line = controller_->lineAttributesAtSelection();
+    }
+    caret.direction = text(caret.line, "direction");
+    caret.alignment = text(caret.line, "alignment");
+    caret.block = text(caret.line, "block");
+    for (const auto& [button, checkedWhen] : buttons_) {
         const QSignalBlocker blocker(button);
         button->setEnabled(bound);
-        button->setChecked(checked);
-    };
-    set("bold", flag(inlineState, "b"));
-    set("italic", flag(inlineState, "i"));
-    set("underline", flag(inlineState, "u"));
-    set("strikethrough", flag(inlineState, "s"));
-    set("inlineCode", flag(inlineState, "c"));
-    set("textColour", false);
-    set("backgroundColour", false);
-    set("rightToLeft", text(line, "direction") == QLatin1String("rtl"));
-    const QString alignment = text(line, "alignment");
-    set("alignLeft", alignment.isEmpty());
-    set("alignCenter", alignment == QLatin1String("center"));
-    set("alignRight", alignment == QLatin1String("right"));
-    set("justify", alignment == QLatin1String("justify"));
-    set("indentDecrease", false);
-    set("indentIncrease", false);
-    const QString block = text(line, "block");
-    set("numberedList", block == QLatin1String("ol"));
-    set("bulletList", block == QLatin1String("ul"));
-    set("checklist", block == QLatin1String("cl"));
-    set("codeBlock", block == QLatin1String("code"));
-    set("quote", block == QLatin1String("quote"));
-    set("link", inlineState.contains("a"));
-    set("horizontalRule", false);
-    set("undo", false);
-    set("redo", false);
-    findChild<QToolButton*>(QStringLiteral("undo"))->setEnabled(bound && controller_->canUndo());
-    findChild<QToolButton*>(QStringLiteral("redo"))->setEnabled(bound && controller_->canRedo());
+        button->setChecked(checkedWhen && checkedWhen(caret));
+    }
+    undo_->setEnabled(bound && controller_->canUndo());
+    redo_->setEnabled(bound && controller_->canRedo());
     const QSignalBlocker blocker(heading_);
     heading_->setEnabled(bound);
-    const int level = integer(line, "heading");
+    const int level = integer(caret.line, "heading");
     heading_->setCurrentIndex(level >= 1 && level <= 6 ? level : 0);
 }
 

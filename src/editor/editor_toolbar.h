@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/note_document_json.h"
+
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 class QComboBox;
 class QHBoxLayout;
@@ -32,8 +35,20 @@ public:
     LinkPrompt* linkPrompt() const { return linkPrompt_; }
 
 private:
+    // The formats at the caret that the toggles show.
+    struct CaretFormat {
+        NoteJson inlineState = NoteJson::object();
+        NoteJson line = NoteJson::object();
+        QString direction;
+        QString alignment;
+        QString block;
+    };
+    // When a toggle shows as checked; null for a button that is no toggle.
+    using CheckedWhen = bool (*)(const CaretFormat&);
+
     QToolButton* addButton(QHBoxLayout* layout, const char* name, const char* icon,
-                           const QString& tip, bool checkable, std::function<void()> action);
+                           const QString& tip, CheckedWhen checkedWhen,
+                           std::function<void()> action);
     QToolButton* addColourButton(QHBoxLayout* layout, const char* name, const char* icon,
                                  const QString& tip, const char* key, const QString& emptyLabel);
     void addDivider(QHBoxLayout* layout);
@@ -42,6 +57,11 @@ private:
 
     QPointer<EditorController> controller_;
     QList<QMetaObject::Connection> connections_;
+    // Kept as they are built, so a refresh on every keystroke looks nothing up.
+    std::vector<std::pair<QToolButton*, CheckedWhen>> buttons_;
+    QToolButton* link_ = nullptr;
+    QToolButton* undo_ = nullptr;
+    QToolButton* redo_ = nullptr;
     QComboBox* heading_ = nullptr;
     LinkPrompt* linkPrompt_ = nullptr;
 };

@@ -3,6 +3,7 @@
 
 #include "editor_controller.h"
 #include "editor_format.h"
+#include "fragment_walk.h"
 
 #include <QRegularExpression>
 #include <QTextBlock>
@@ -121,12 +122,10 @@ void EditorController::applyMarkersAndLinks(QTextCursor& cursor, QByteArray& typ
         const int from = base + static_cast<int>(blank + 1 + link.capturedStart(2));
         const int to = base + static_cast<int>(blank + 1 + link.capturedEnd(2));
         bool linked = false;
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (fragment.position() < to && fragment.position() + fragment.length() > from &&
-                parsedAttributes(inlineAttributes(fragment.charFormat())).contains("a"))
-                linked = true;
-        }
+        forEachFragmentIn(*document_, from, to, [&](const QTextFragment& fragment, int, int) {
+            linked = parsedAttributes(inlineAttributes(fragment.charFormat())).contains("a");
+            return !linked;
+        });
         if (!linked) {
             QString address = link.captured(2);
             if (!address.startsWith(QLatin1String("http")))

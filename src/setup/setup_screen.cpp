@@ -4,9 +4,10 @@
 #include "core/debug_log.h"
 #include "core/errors.h"
 #include "core/paths.h"
-#include "editor/material_icons.h"
 #include "setup/carousel.h"
 #include "setup/setup_widgets.h"
+#include "style/material_icons.h"
+#include "style/theme.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -257,11 +258,13 @@ QWidget* SetupScreen::buildStoragePanel() {
     continue_ = new QPushButton(QStringLiteral("Continue"), _focusNode);
     continue_->setObjectName(QStringLiteral("continueButton"));
     continue_->setCursor(Qt::PointingHandCursor);
-    continue_->setStyleSheet(QStringLiteral(
-        "QPushButton { background: #3554C1; color: white; font-size: 16px; font-weight: bold;"
-        " padding: 16px 0; border: none; border-radius: 8px; }"
-        "QPushButton:hover, QPushButton:focus { background: #2D48A8; }"
-        "QPushButton:disabled { background: rgba(0, 0, 0, 31); color: rgba(0, 0, 0, 97); }"));
+    continue_->setStyleSheet(
+        QStringLiteral(
+            "QPushButton { background: %1; color: white; font-size: 16px; font-weight: bold;"
+            " padding: 16px 0; border: none; border-radius: 8px; }"
+            "QPushButton:hover, QPushButton:focus { background: #2D48A8; }"
+            "QPushButton:disabled { background: rgba(0, 0, 0, 31); color: rgba(0, 0, 0, 97); }")
+            .arg(theme::kAccent.name()));
     connect(continue_, &QPushButton::clicked, this, [this] { _saveConfiguration(); });
     column->addWidget(continue_);
     column->addStretch(1);

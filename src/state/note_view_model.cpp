@@ -22,8 +22,6 @@ std::shared_ptr<const NoteLoadState> makeState(NoteLoadState::Kind kind, FolderN
     s->kind = kind;
     s->tree = std::move(tree);
     s->error = std::move(error);
-    if (kind == NoteLoadState::Kind::Failed)
-        s->stackTrace = QStringLiteral("NoteRepository::_scanDirectory");
     return s;
 }
 
@@ -45,8 +43,9 @@ template <typename T> QFuture<T> failedFuture(std::exception_ptr e) {
 
 } // namespace
 
-NoteViewModel::NoteViewModel(NoteRepository* repository, QObject* parent)
-    : QObject(parent), repository_(repository), state_(makeState(NoteLoadState::Kind::Loading)) {
+NoteViewModel::NoteViewModel(NoteRepository* repository, QObject* parent, StorageScan scan)
+    : QObject(parent), repository_(repository), scan_(std::move(scan)),
+      state_(makeState(NoteLoadState::Kind::Loading)) {
     loadNotes();
 }
 
@@ -68,16 +67,17 @@ QFuture<void> NoteViewModel::loadNotes() {
         debugLog(QStringLiteral("Error fetching notes: ") + errorText(e));
     }
 
-    QFuture<ScanOutcome> scan = QtConcurrent::run([root]() -> ScanOutcome {
+    QFuture<ScanOutcome> scan = QtConcurrent::run([root, scanTree = scan_]() -> ScanOutcome {
         if (!root)
             return {FolderNode{}, {}};
         try {
-            return {NoteRepository::scanStorage(*root), {}};
+            return {scanTree(*root), {}};
         } catch (const std::exception& e) {
             return {std::nullopt, errorText(e)};
         }
     });
-    // Overlapping loads each publish their own result; the one that finishes last stays.
+    // Overlapping loads are not ordered: each publishes its own result when it ends, so the one
+    // that finishes last stays, even when it started first.
     auto done = std::make_shared<QPromise<void>>();
     done->start();
     QFuture<void> result = done->future();

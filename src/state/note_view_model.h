@@ -16,9 +16,8 @@ namespace kelvara {
 struct NoteLoadState {
     enum class Kind { Loading, Loaded, Failed };
     Kind kind = Kind::Loading;
-    FolderNode tree;    // when loaded
-    QString error;      // when failed: the error's text form
-    QString stackTrace; // when failed: where it was raised, as far as known
+    FolderNode tree; // when loaded
+    QString error;   // when failed: the error's text form
 };
 
 // A worker's answer to a note write: its result, or the failure it raised with its own type
@@ -34,8 +33,13 @@ struct NoteWriteOutcome {
 class NoteViewModel : public QObject {
     Q_OBJECT
 public:
+    // Lists the storage folder into a tree on a worker thread; raises when a folder cannot be
+    // listed. Replaceable so that a test can hold scans back and finish them in any order.
+    using StorageScan = std::function<FolderNode(const QString& dataPath)>;
+
     // Starts the first load at once.
-    explicit NoteViewModel(NoteRepository* repository, QObject* parent = nullptr);
+    explicit NoteViewModel(NoteRepository* repository, QObject* parent = nullptr,
+                           StorageScan scan = &NoteRepository::scanStorage);
 
     std::shared_ptr<const NoteLoadState> state() const { return state_; }
     NoteRepository* repository() const { return repository_; }
@@ -63,6 +67,7 @@ private:
     QFuture<bool> afterWrite(QFuture<NoteWriteOutcome> written, std::function<bool()> afterReload);
 
     NoteRepository* repository_;
+    StorageScan scan_;
     std::optional<Note> _selectedNote;
     std::shared_ptr<const NoteLoadState> state_;
 };

@@ -2,10 +2,11 @@
 
 #include "editor/editor_toolbar.h"
 #include "editor/editor_view.h"
-#include "editor/material_icons.h"
 #include "elided_line.h"
 #include "line_edit_binding.h"
 #include "screen_rules.h"
+#include "style/material_icons.h"
+#include "style/theme.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -21,7 +22,7 @@ namespace kelvara {
 
 namespace {
 constexpr int kIconPx = 20;
-const QColor kSaveBlue(0x35, 0x54, 0xC1);
+const QColor kSaveBlue = theme::kAccent;
 const QColor kRed(0xEA, 0x54, 0x55);
 const QColor kPathGrey(0x9E, 0x9E, 0x9E);
 constexpr char16_t kSaveGlyph = 0xe161;   // save

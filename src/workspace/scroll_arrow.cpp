@@ -1,6 +1,6 @@
 #include "scroll_arrow.h"
 
-#include "editor/material_icons.h"
+#include "style/material_icons.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
 #include "search_results.h"
 
-#include "editor/material_icons.h"
 #include "screen_rules.h"
+#include "style/material_icons.h"
 #include "workspace/notes_workspace.h"
 
 #include <QContextMenuEvent>

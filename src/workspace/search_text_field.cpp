@@ -1,8 +1,8 @@
 #include "search_text_field.h"
 
-#include "editor/material_icons.h"
 #include "line_edit_binding.h"
 #include "state/text_controller.h"
+#include "style/material_icons.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

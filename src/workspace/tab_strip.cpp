@@ -1,10 +1,10 @@
 #include "tab_strip.h"
 
 #include "core/debug_log.h"
-#include "editor/material_icons.h"
 #include "screen_rules.h"
 #include "scroll_arrow.h"
 #include "state/unsaved_changes.h"
+#include "style/material_icons.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>

@@ -3,6 +3,7 @@
 #include "editor/editor_controller.h"
 #include "editor/editor_toolbar.h"
 #include "editor/editor_view.h"
+#include "editor/fragment_walk.h"
 #include "stored_documents.h"
 
 #include <QFile>
@@ -46,6 +47,9 @@ private slots:
     void pictureFixtureUsesEveryAttribute();
     void randomDocumentsComeBackUnchanged();
     void damagedTextsFailOrSettle();
+    void fragmentWalkClipsToTheRange_data();
+    void fragmentWalkClipsToTheRange();
+    void fragmentWalkStopsWhenAsked();
 };
 
 void TestEditorController::roundTripThroughTheEditor_data() {
@@ -334,6 +338,72 @@ void TestEditorController::damagedTextsFailOrSettle() {
         }
     }
     QVERIFY(opened > 0);
+}
+
+namespace {
+
+// "ab" plain, "cd" bold, then a second line "ef" plain and "gh" italic: fragments at 0-2, 2-4,
+// 5-7 and 7-9; the line break between them belongs to no fragment.
+std::unique_ptr<QTextDocument> fourRuns() {
+    auto document = std::make_unique<QTextDocument>();
+    QTextCursor cursor(document.get());
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    QTextCharFormat italic;
+    italic.setFontItalic(true);
+    cursor.insertText(QStringLiteral("ab"), QTextCharFormat());
+    cursor.insertText(QStringLiteral("cd"), bold);
+    cursor.insertText(QStringLiteral("\n"), QTextCharFormat());
+    cursor.insertText(QStringLiteral("ef"), QTextCharFormat());
+    cursor.insertText(QStringLiteral("gh"), italic);
+    return document;
+}
+
+QStringList walked(const QTextDocument& document, int from, int to) {
+    QStringList pieces;
+    kelvara::editor::forEachFragmentIn(
+        document, from, to, [&](const QTextFragment& fragment, int start, int end) {
+            pieces << QStringLiteral("%1-%2:%3")
+                          .arg(start)
+                          .arg(end)
+                          .arg(fragment.text().mid(start - fragment.position(), end - start));
+        });
+    return pieces;
+}
+
+} // namespace
+
+void TestEditorController::fragmentWalkClipsToTheRange_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QStringList>("pieces");
+    QTest::newRow("whole document")
+        << 0 << 9 << QStringList{"0-2:ab", "2-4:cd", "5-7:ef", "7-9:gh"};
+    QTest::newRow("inside one run") << 2 << 3 << QStringList{"2-3:c"};
+    QTest::newRow("across runs and lines") << 1 << 6 << QStringList{"1-2:b", "2-4:cd", "5-6:e"};
+    QTest::newRow("ends on a run's edge") << 2 << 4 << QStringList{"2-4:cd"};
+    QTest::newRow("the next run starts at its end") << 0 << 2 << QStringList{"0-2:ab"};
+    QTest::newRow("starts on the second line") << 6 << 8 << QStringList{"6-7:f", "7-8:g"};
+    QTest::newRow("empty range") << 3 << 3 << QStringList{};
+}
+
+void TestEditorController::fragmentWalkClipsToTheRange() {
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QStringList, pieces);
+    const auto document = fourRuns();
+    QCOMPARE(walked(*document, from, to), pieces);
+}
+
+void TestEditorController::fragmentWalkStopsWhenAsked() {
+    const auto document = fourRuns();
+    QStringList seen;
+    kelvara::editor::forEachFragmentIn(*document, 0, 9,
+                                       [&](const QTextFragment& fragment, int, int) {
+                                           seen << fragment.text();
+                                           return fragment.text() != QLatin1String("cd");
+                                       });
+    QCOMPARE(seen, (QStringList{"ab", "cd"}));
 }
 
 KELVARA_WIDGET_TEST_MAIN(TestEditorController)

@@ -63,6 +63,8 @@ private slots:
     void buttonWritesTheDocument();
     void paletteOffersTheMaterialShadesInOrder();
     void togglesFollowTheCaret();
+    void eachToggleShowsOnlyItsOwnFormat_data();
+    void eachToggleShowsOnlyItsOwnFormat();
     void toggleAtTheCaretAppliesToTypedText();
     void undoAndRedoReturnToEachDocument();
     void linkPromptShowsTheCurrentTarget();
@@ -234,6 +236,69 @@ void TestEditorToolbar::togglesFollowTheCaret() {
     QCOMPARE(heading->currentIndex(), 0);
     controller->setSelection(0, 4); // only part of the selection is bold
     QVERIFY(!button(toolbar, "bold")->isChecked());
+}
+
+void TestEditorToolbar::eachToggleShowsOnlyItsOwnFormat_data() {
+    QTest::addColumn<QString>("toggle");
+    QTest::addColumn<QByteArray>("json"); // the first line carries the format, the second not
+    const auto inlineRow = [](const char* toggle, const char* attributes) {
+        QTest::newRow(toggle) << QString::fromLatin1(toggle)
+                              << QByteArray(R"([{"insert":"ab","attributes":)") + attributes +
+                                     R"(},{"insert":"\ncd\n"}])";
+    };
+    const auto lineRow = [](const char* toggle, const char* attributes) {
+        QTest::newRow(toggle) << QString::fromLatin1(toggle)
+                              << QByteArray(R"([{"insert":"ab"},{"insert":"\n","attributes":)") +
+                                     attributes + R"(},{"insert":"cd\n"}])";
+    };
+    inlineRow("bold", R"({"b":true})");
+    inlineRow("italic", R"({"i":true})");
+    inlineRow("underline", R"({"u":true})");
+    inlineRow("strikethrough", R"({"s":true})");
+    inlineRow("inlineCode", R"({"c":true})");
+    inlineRow("link", R"({"a":"https://kelvara.example/"})");
+    lineRow("rightToLeft", R"({"direction":"rtl"})");
+    lineRow("alignCenter", R"({"alignment":"center"})");
+    lineRow("alignRight", R"({"alignment":"right"})");
+    lineRow("justify", R"({"alignment":"justify"})");
+    lineRow("numberedList", R"({"block":"ol"})");
+    lineRow("bulletList", R"({"block":"ul"})");
+    lineRow("checklist", R"({"block":"cl"})");
+    lineRow("codeBlock", R"({"block":"code"})");
+    lineRow("quote", R"({"block":"quote"})");
+}
+
+void TestEditorToolbar::eachToggleShowsOnlyItsOwnFormat() {
+    QFETCH(QString, toggle);
+    QFETCH(QByteArray, json);
+    auto controller = open(json);
+    QVERIFY(controller);
+    EditorToolbar toolbar(controller.get());
+    const auto checked = [&toolbar] {
+        QStringList names;
+        int toggles = 0;
+        for (QToolButton* b : toolbar.findChildren<QToolButton*>()) {
+            toggles += b->isCheckable() ? 1 : 0;
+            if (b->isChecked())
+                names << b->objectName();
+        }
+        if (toggles < 15)
+            qFatal("only %d toggles on the toolbar", toggles);
+        names.sort();
+        return names;
+    };
+    const bool aligns =
+        toggle.startsWith(QLatin1String("align")) || toggle == QLatin1String("justify");
+    QStringList expected{toggle};
+    if (!aligns)
+        expected << QStringLiteral("alignLeft");
+    expected.sort();
+    controller->setSelection(1, 1);
+    QCOMPARE(checked(), expected);
+    controller->setSelection(4, 4);
+    QCOMPARE(checked(), QStringList{QStringLiteral("alignLeft")});
+    controller->setSelection(1, 1);
+    QCOMPARE(checked(), expected);
 }
 
 void TestEditorToolbar::toggleAtTheCaretAppliesToTypedText() {

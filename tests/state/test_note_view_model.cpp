@@ -4,8 +4,12 @@
 #include "state/app_scope.h"
 
 #include <QDir>
+#include <QMutex>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
+#include <atomic>
 #include <memory>
 
 using namespace kelvara;
@@ -29,6 +33,74 @@ struct KindRecorder {
                          [this, &vm] { kinds.append(vm.state()->kind); });
     }
     QList<Kind> kinds;
+};
+
+// What a state shows: the titles of a loaded tree's top-level notes, or a failure's text.
+QString shownBy(const NoteLoadState& state) {
+    if (state.kind == Kind::Failed)
+        return state.error;
+    QStringList titles;
+    for (const Note& note : state.tree.notes)
+        titles.append(note.title);
+    return titles.join(u',');
+}
+
+// Storage scans that the test finishes by hand, in any order. Call n (numbered from 0 in the
+// order the scans start) waits until `finish(n, ...)`, then answers with a tree holding one
+// note "scan n", or raises "listing n failed".
+class HeldScans {
+public:
+    ~HeldScans() {
+        // Lets any scan still held run out before the gates go away.
+        for (int i = 0; i < kCalls; ++i)
+            finish(i, false);
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+    NoteViewModel::StorageScan scan() {
+        return [this](const QString& dataPath) {
+            const int call = started_.fetch_add(1);
+            {
+                QMutexLocker lock(&mutex_);
+                paths_.append(dataPath);
+            }
+            if (call >= kCalls)
+                throw AppException(QStringLiteral("unexpected scan"));
+            gates_[call].acquire();
+            if (fails_[call])
+                throw AppException(failureMessage(call));
+            FolderNode tree;
+            tree.notes.append(
+                plainNote(answerOf(call, false), dataPath + QStringLiteral("/n.txt")));
+            return tree;
+        };
+    }
+    void finish(int call, bool fail) {
+        fails_[call] = fail;
+        gates_[call].release();
+    }
+    int started() const { return started_.load(); }
+    QStringList paths() const {
+        QMutexLocker lock(&mutex_);
+        return paths_;
+    }
+    // What the view model shows for call n's answer.
+    static QString answerOf(int call, bool fail) {
+        return fail ? QStringLiteral("Exception: ") + failureMessage(call)
+                    : QStringLiteral("scan %1").arg(call);
+    }
+
+private:
+    static QString failureMessage(int call) {
+        return QStringLiteral("listing %1 failed").arg(call);
+    }
+
+    static constexpr int kCalls = 3;
+    std::atomic<int> started_{0};
+    QSemaphore gates_[kCalls];
+    std::atomic<bool> fails_[kCalls] = {};
+    mutable QMutex mutex_;
+    QStringList paths_;
 };
 
 template <typename T> QString failureOf(QFuture<T> future) {
@@ -55,7 +127,8 @@ private slots:
     void insertReloadsAndFailuresLeaveStateAlone();
     void updateReloadsAndRecordsSelectedNote();
     void selectionDoesNotNotify();
-    void overlappingLoadsKeepTheLastToFinish();
+    void overlappingLoadsShowTheLastToFinish_data();
+    void overlappingLoadsShowTheLastToFinish();
     void scopeCreatesHoldersOnce();
 
 private:
@@ -177,19 +250,69 @@ void TestNoteViewModel::selectionDoesNotNotify() {
     QVERIFY(!vm.selectedNote());
 }
 
-void TestNoteViewModel::overlappingLoadsKeepTheLastToFinish() {
+void TestNoteViewModel::overlappingLoadsShowTheLastToFinish_data() {
+    QTest::addColumn<bool>("firstFails");
+    QTest::addColumn<bool>("secondFails");
+    QTest::addColumn<int>("finishingFirst");
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("first started finishes last")
+        << false << false << 2 << Kind::Loaded << QStringLiteral("scan 1");
+    QTest::newRow("first started finishes first")
+        << false << false << 1 << Kind::Loaded << QStringLiteral("scan 2");
+    QTest::newRow("failure started first finishes last")
+        << true << false << 2 << Kind::Failed << QStringLiteral("Exception: listing 1 failed");
+    QTest::newRow("failure started first finishes first")
+        << true << false << 1 << Kind::Loaded << QStringLiteral("scan 2");
+    QTest::newRow("failure started last finishes last")
+        << false << true << 1 << Kind::Failed << QStringLiteral("Exception: listing 2 failed");
+    QTest::newRow("failure started last finishes first")
+        << false << true << 2 << Kind::Loaded << QStringLiteral("scan 1");
+}
+
+void TestNoteViewModel::overlappingLoadsShowTheLastToFinish() {
+    QFETCH(bool, firstFails);
+    QFETCH(bool, secondFails);
+    QFETCH(int, finishingFirst);
+    QFETCH(Kind, kind);
+    QFETCH(QString, shown);
+    // Two scans are held at once, each on a worker of its own.
+    QThreadPool::globalInstance()->setMaxThreadCount(
+        std::max(4, QThreadPool::globalInstance()->maxThreadCount()));
+
+    HeldScans scans;
     NoteRepository repo;
-    NoteViewModel vm(&repo);
+    NoteViewModel vm(&repo, nullptr, scans.scan());
+    QTRY_COMPARE(scans.started(), 1);
+    scans.finish(0, false);
     QTRY_COMPARE(vm.state()->kind, Kind::Loaded);
-    QDir().mkpath(storage());
-    auto first = vm.loadNotes();
-    Sandbox::writeFile(storage() + QStringLiteral("/late.txt"),
-                       EncryptionService::encryptText(QStringLiteral("[]"), kPassword).toLatin1());
-    auto second = vm.loadNotes();
-    QTRY_VERIFY(first.isFinished() && second.isFinished());
-    QCOMPARE(vm.state()->kind, Kind::Loaded);
-    // Both scans may have seen the file; what matters is that a finished state is shown.
-    QVERIFY(vm.state()->tree.notes.size() <= 1);
+    QCOMPARE(shownBy(*vm.state()), QStringLiteral("scan 0"));
+
+    KindRecorder rec(vm);
+    // Each load is let into its scan before the next starts, so call 1 is the first started.
+    QList<QFuture<void>> loads(3);
+    loads[1] = vm.loadNotes();
+    QTRY_COMPARE(scans.started(), 2);
+    loads[2] = vm.loadNotes();
+    QTRY_COMPARE(scans.started(), 3);
+    QCOMPARE(vm.state()->kind, Kind::Loading);
+    QCOMPARE(scans.paths(), QStringList(3, storage()));
+
+    const bool fails[] = {false, firstFails, secondFails};
+    const int finishingLast = 3 - finishingFirst;
+    scans.finish(finishingFirst, fails[finishingFirst]);
+    QTRY_VERIFY(loads[finishingFirst].isFinished());
+    const Kind earlierKind = fails[finishingFirst] ? Kind::Failed : Kind::Loaded;
+    QCOMPARE(vm.state()->kind, earlierKind);
+    QCOMPARE(shownBy(*vm.state()), HeldScans::answerOf(finishingFirst, fails[finishingFirst]));
+    QVERIFY(!loads[finishingLast].isFinished());
+
+    scans.finish(finishingLast, fails[finishingLast]);
+    QTRY_VERIFY(loads[finishingLast].isFinished());
+    QCOMPARE(vm.state()->kind, kind);
+    QCOMPARE(shownBy(*vm.state()), shown);
+    QCOMPARE(rec.kinds, (QList<Kind>{Kind::Loading, Kind::Loading, earlierKind, kind}));
 }
 
 void TestNoteViewModel::scopeCreatesHoldersOnce() {

@@ -1,9 +1,9 @@
 #include "directory_tree_delegate.h"
 
 #include "directory_tree_model.h"
-#include "editor/material_icons.h"
 #include "file_icons.h"
 #include "foldable_directory_tree.h"
+#include "style/material_icons.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
 #include "new_entry_field.h"
 
-#include "editor/material_icons.h"
+#include "style/material_icons.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

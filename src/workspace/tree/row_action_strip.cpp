@@ -1,6 +1,6 @@
 #include "row_action_strip.h"
 
-#include "editor/material_icons.h"
+#include "style/material_icons.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

@@ -10,6 +10,7 @@ namespace kelvara {
 QFont materialIconsFont(int pixelSize = 20);
 
 // True once the font file was found and registered; without it the names show as text.
+// The caller that owns the program's log reports a missing font.
 bool materialIconsAvailable();
 
 } // namespace kelvara

@@ -1,6 +1,4 @@
-#include "material_icons.h"
-
-#include "core/debug_log.h"
+#include "style/material_icons.h"
 
 #include <QFontDatabase>
 #include <QStringList>
@@ -23,7 +21,6 @@ QString registeredFamily() {
                     return families.first();
             }
         }
-        debugLog(QStringLiteral("Material Icons font not found; icon names are shown as text"));
         return QString();
     }();
     return family;
