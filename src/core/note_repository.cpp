@@ -80,7 +80,8 @@ std::optional<FolderId> folderId(const fs::path& folder) {
 // Walks one folder; `ancestors` holds the identities of the folders being scanned above it, so
 // a link that leads back up the tree is not followed into a cycle. The folder's lines are
 // written in one piece before a sub-folder's, so the log keeps the depth-first order.
-FolderNode scanFolder(const fs::path& folder, std::set<FolderId>& ancestors) {
+FolderNode scanFolder(const fs::path& folder, std::set<FolderId>& ancestors,
+                      const std::function<bool()>& stopRequested) {
     std::vector<fs::directory_entry> entries;
     try {
         for (const auto& entry : fs::directory_iterator(folder))
@@ -94,6 +95,10 @@ FolderNode scanFolder(const fs::path& folder, std::set<FolderId>& ancestors) {
     FolderNode node;
     QStringList lines;
     for (const auto& entry : entries) {
+        if (stopRequested && stopRequested()) {
+            debugLogLines(lines);
+            throw ScanStopped{};
+        }
         // The listing already tells the kind of a plain entry; links are followed (a broken
         // link, or an entry whose kind cannot be read, counts as another kind of entry).
         std::error_code fileEc;
@@ -121,7 +126,7 @@ FolderNode scanFolder(const fs::path& folder, std::set<FolderId>& ancestors) {
             }
             if (id)
                 ancestors.insert(*id);
-            FolderNode sub = scanFolder(entry.path(), ancestors);
+            FolderNode sub = scanFolder(entry.path(), ancestors, stopRequested);
             if (id)
                 ancestors.erase(*id);
             if (!sub.isEmpty())
@@ -212,20 +217,22 @@ FolderNode NoteRepository::getNotes() {
     return scanStorage(path);
 }
 
-FolderNode NoteRepository::scanStorage(const QString& dataPath) {
+FolderNode NoteRepository::scanStorage(const QString& dataPath,
+                                       const std::function<bool()>& stopRequested) {
     if (!QFileInfo(dataPath).isDir()) {
         debugLog(QStringLiteral("Kelvara directory does not exist: ") + dataPath);
         return {};
     }
     debugLog(QStringLiteral("Reading notes from: ") + dataPath);
-    return _scanDirectory(dataPath);
+    return _scanDirectory(dataPath, stopRequested);
 }
 
-FolderNode NoteRepository::_scanDirectory(const QString& folder) {
+FolderNode NoteRepository::_scanDirectory(const QString& folder,
+                                          const std::function<bool()>& stopRequested) {
     std::set<FolderId> ancestors;
     if (const std::optional<FolderId> id = folderId(toPath(folder)))
         ancestors.insert(*id);
-    return scanFolder(toPath(folder), ancestors);
+    return scanFolder(toPath(folder), ancestors, stopRequested);
 }
 
 bool NoteRepository::insertNote(const Note& note, const QString& password,

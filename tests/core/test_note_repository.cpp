@@ -57,6 +57,7 @@ private slots:
     void scanLayout();
     void badNoteFilesAreLeftOut();
     void scanLogFollowsTheWalk();
+    void scanStopsWhenAsked();
     void scanFollowsLinksWithoutLooping();
     void unlistableFolderFailsTheScan();
     void vanishedStorageFolderGivesEmptyTree();
@@ -333,6 +334,31 @@ void TestNoteRepository::scanLogFollowsTheWalk() {
     QVERIFY(!lines.isEmpty());
     QCOMPARE(lines.takeFirst(), QStringLiteral("Reading notes from: ") + s);
     QCOMPARE(lines, expected);
+}
+
+void TestNoteRepository::scanStopsWhenAsked() {
+    useStorage();
+    const QString s = storage();
+    QDir(s).mkpath(QStringLiteral("sub"));
+    for (int i = 0; i < 6; ++i)
+        Sandbox::writeFile(s + QStringLiteral("/sub/n%1.txt").arg(i), storedNote());
+
+    int asked = 0;
+    LogCapture log;
+    bool stopped = false;
+    try {
+        NoteRepository::scanStorage(s, [&asked] { return ++asked > 3; });
+    } catch (const ScanStopped&) {
+        stopped = true;
+    }
+    QVERIFY(stopped);
+    int read = 0;
+    for (const QString& line : log.lines())
+        read += line.startsWith(QStringLiteral("Read note: ")) ? 1 : 0;
+    QCOMPARE(read, 2); // the folder's entry, then two notes, then the stop
+
+    // Never asked to stop, the same scan reads everything.
+    QCOMPARE(NoteRepository::scanStorage(s, [] { return false; }).subFolders.at(0).notes.size(), 6);
 }
 
 void TestNoteRepository::scanFollowsLinksWithoutLooping() {
