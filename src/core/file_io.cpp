@@ -35,8 +35,11 @@ QByteArray readWholeFile(const QString& path) {
 }
 
 FileWithChangeTime readFileWithChangeTime(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    return readFileWithChangeTimeAt(AT_FDCWD, QFile::encodeName(path).constData(), path);
+}
+
+FileWithChangeTime readFileWithChangeTimeAt(int folderFd, const char* name, const QString& path) {
+    const int fd = ::openat(folderFd, name, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw FileSystemError(describe(QStringLiteral("Cannot open file"), path,
                                        QString::fromLocal8Bit(std::strerror(errno))));

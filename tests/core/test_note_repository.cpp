@@ -58,6 +58,7 @@ private slots:
     void badNoteFilesAreLeftOut();
     void scanLogFollowsTheWalk();
     void scanStopsWhenAsked();
+    void folderVanishedMidScanFailsTheScan();
     void scanFollowsLinksWithoutLooping();
     void unlistableFolderFailsTheScan();
     void vanishedStorageFolderGivesEmptyTree();
@@ -359,6 +360,24 @@ void TestNoteRepository::scanStopsWhenAsked() {
 
     // Never asked to stop, the same scan reads everything.
     QCOMPARE(NoteRepository::scanStorage(s, [] { return false; }).subFolders.at(0).notes.size(), 6);
+}
+
+// Listed, then gone before the scan reaches it: the listing of that folder fails the scan (a
+// case that does not need an unreadable folder, which privileged test runs cannot make).
+void TestNoteRepository::folderVanishedMidScanFailsTheScan() {
+    useStorage();
+    const QString s = storage();
+    QDir(s).mkpath(QStringLiteral("gone"));
+    Sandbox::writeFile(s + QStringLiteral("/gone/n.txt"), storedNote());
+
+    const QString failure = failureText([&s] {
+        NoteRepository::scanStorage(s, [&s] {
+            QDir(s + QStringLiteral("/gone")).removeRecursively();
+            return false;
+        });
+    });
+    QCOMPARE(failure, QStringLiteral("Directory listing failed, path = '") + s +
+                          QStringLiteral("/gone' (No such file or directory)"));
 }
 
 void TestNoteRepository::scanFollowsLinksWithoutLooping() {
