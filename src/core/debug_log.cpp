@@ -22,6 +22,18 @@ void debugLog(const QString& line) {
     qDebug().noquote() << line;
 }
 
+void debugLogLines(const QStringList& lines) {
+    if (lines.isEmpty())
+        return;
+    std::lock_guard lock(sinkMutex);
+    if (sink()) {
+        for (const QString& line : lines)
+            sink()(line);
+        return;
+    }
+    qDebug().noquote() << lines.join(QLatin1Char('\n'));
+}
+
 void setLogSink(LogSink s) {
     std::lock_guard lock(sinkMutex);
     sink() = std::move(s);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace kelvara {
@@ -8,6 +9,11 @@ namespace kelvara {
 // One plain line on the program's debug output: no level, no time stamp. Callers never pass a
 // password or any part of a note's document.
 void debugLog(const QString& line);
+
+// The same lines as calling debugLog for each in order, written in one piece: a folder scan
+// logs a line per file, and one write per line dominated the scan of a large store. A sink
+// still receives them one by one.
+void debugLogLines(const QStringList& lines);
 
 // Replaces where the lines go (tests capture them); an empty function restores the default.
 // The sink may be called from worker threads.

@@ -35,8 +35,11 @@ QByteArray readWholeFile(const QString& path) {
 }
 
 FileWithChangeTime readFileWithChangeTime(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    return readFileWithChangeTimeAt(AT_FDCWD, QFile::encodeName(path).constData(), path);
+}
+
+FileWithChangeTime readFileWithChangeTimeAt(int folderFd, const char* name, const QString& path) {
+    const int fd = ::openat(folderFd, name, O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         throw FileSystemError(describe(QStringLiteral("Cannot open file"), path,
                                        QString::fromLocal8Bit(std::strerror(errno))));
@@ -71,6 +74,10 @@ FileWithChangeTime readFileWithChangeTime(const QString& path) {
         if (n == 0)
             break;
         used += n;
+        // A regular file's read stops short only at its end: when it stopped exactly where the
+        // status said the file ends, asking again would only return nothing.
+        if (used < capacity && used == static_cast<qsizetype>(st.st_size) && S_ISREG(st.st_mode))
+            break;
     }
     ::close(fd);
     result.bytes.truncate(used);

@@ -17,6 +17,9 @@ struct FileWithChangeTime {
     QDateTime changed;
 };
 FileWithChangeTime readFileWithChangeTime(const QString& path);
+// The same for the entry `name` of the open folder `folderFd`: no walk of the whole path per
+// file when a scan reads a folder's notes. `path` names the file in error messages.
+FileWithChangeTime readFileWithChangeTimeAt(int folderFd, const char* name, const QString& path);
 
 // Writes beside the target, then renames over it, so a failed or interrupted write leaves the
 // previous file byte for byte as it was. Every step (each write, the flush to the device, the

@@ -12,27 +12,24 @@
 #include <QScopeGuard>
 #include <QStringDecoder>
 #include <algorithm>
-#include <filesystem>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <openssl/crypto.h>
+#include <optional>
 #include <set>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
+#include <utility>
 
 namespace kelvara {
-
-namespace fs = std::filesystem;
 
 QString NoteRepository::_cachedDataPath;
 
 namespace {
 
 const QString kNoteExtension = QStringLiteral(".txt");
-
-QString toQString(const fs::path& p) {
-    return QString::fromStdString(p.native());
-}
-fs::path toPath(const QString& s) {
-    return fs::path(s.toStdString());
-}
 
 QString duplicateMessage(const QString& name) {
     return QStringLiteral("A note with the title \"%1\" already exists in this folder").arg(name);
@@ -54,64 +51,127 @@ QString decodeUtf8Strictly(const QByteArray& bytes) {
     return text;
 }
 
-Note readNoteFile(const QString& path) {
+Note readNoteFile(int folderFd, const QByteArray& fileName, const QString& path) {
     const qsizetype nameStart = path.lastIndexOf(QLatin1Char('/')) + 1;
     const QString baseName =
         path.sliced(nameStart, path.size() - nameStart - kNoteExtension.size());
     const ParsedNoteName name = parseNoteFileName(baseName);
-    FileWithChangeTime file = readFileWithChangeTime(path);
+    FileWithChangeTime file = readFileWithChangeTimeAt(folderFd, fileName.constData(), path);
     return Note{name.id, name.title, decodeUtf8Strictly(file.bytes), file.changed, path};
 }
 
-// Walks one folder; `ancestors` holds the canonical paths of the folders being scanned above
-// it, so a link that leads back up the tree is not followed into a cycle.
-FolderNode scanFolder(const fs::path& folder, std::set<fs::path>& ancestors) {
-    std::vector<fs::directory_entry> entries;
-    try {
-        for (const auto& entry : fs::directory_iterator(folder))
-            entries.push_back(entry);
-    } catch (const fs::filesystem_error& e) {
-        throw FileSystemError(
-            QStringLiteral("Directory listing failed, path = '%1' (%2)")
-                .arg(toQString(folder), QString::fromLocal8Bit(e.code().message().c_str())));
+// The identity of a folder as the system knows it, links followed: a link that leads back to
+// a folder being scanned has the same identity, whatever path it was reached by.
+using FolderId = std::pair<dev_t, ino_t>;
+
+[[noreturn]] void listingFailed(const QString& folder, int error) {
+    throw FileSystemError(QStringLiteral("Directory listing failed, path = '%1' (%2)")
+                              .arg(folder, QString::fromLocal8Bit(std::strerror(error))));
+}
+
+// An open folder: its entries are opened relative to it, so no file's whole path is walked
+// again, and its identity comes from the handle itself.
+class OpenFolder {
+public:
+    // Takes `fd` (an open folder, or -1 with errno set) and lists it, or raises.
+    OpenFolder(int fd, const QString& path) {
+        if (fd >= 0 && (dir_ = ::fdopendir(fd)) == nullptr)
+            ::close(fd);
+        if (dir_ == nullptr)
+            listingFailed(path, errno);
+    }
+    ~OpenFolder() { ::closedir(dir_); }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+
+    int fd() const { return ::dirfd(dir_); }
+    std::optional<FolderId> id() const {
+        struct stat st {};
+        if (::fstat(fd(), &st) != 0)
+            return std::nullopt;
+        return FolderId{st.st_dev, st.st_ino};
+    }
+    struct Entry {
+        QByteArray name;
+        unsigned char type;
+    };
+    // The whole listing, taken before any entry is looked at.
+    std::vector<Entry> list(const QString& path) {
+        std::vector<Entry> entries;
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(dir_);
+            if (entry == nullptr) {
+                if (errno != 0)
+                    listingFailed(path, errno);
+                return entries;
+            }
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                entries.push_back({QByteArray(entry->d_name), entry->d_type});
+        }
     }
 
+private:
+    DIR* dir_ = nullptr;
+};
+
+int openFolderAt(int parentFd, const char* name) {
+    return ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Walks one folder; `ancestors` holds the identities of the folders being scanned above it, so
+// a link that leads back up the tree is not followed into a cycle. The folder's lines are
+// written in one piece before a sub-folder's, so the log keeps the depth-first order.
+FolderNode scanFolder(OpenFolder& folder, const QString& folderPath, std::set<FolderId>& ancestors,
+                      const std::function<bool()>& stopRequested) {
+    const std::vector<OpenFolder::Entry> entries = folder.list(folderPath);
+    const QString prefix =
+        folderPath.endsWith(QLatin1Char('/')) ? folderPath : folderPath + QLatin1Char('/');
+
     FolderNode node;
+    QStringList lines;
     for (const auto& entry : entries) {
-        // The listing already tells the kind of a plain entry; links are followed (a broken
-        // link, or an entry whose kind cannot be read, counts as another kind of entry).
-        std::error_code fileEc;
-        std::error_code dirEc;
-        const bool isFile = entry.is_regular_file(fileEc);
-        const bool isDir = !isFile && entry.is_directory(dirEc);
-        if (fileEc || dirEc)
-            continue;
-        const QString path = toQString(entry.path());
-        if (isFile && path.endsWith(kNoteExtension)) {
+        if (stopRequested && stopRequested()) {
+            debugLogLines(lines);
+            throw ScanStopped{};
+        }
+        // The listing tells the kind of a plain entry; links are followed (a broken link, or an
+        // entry whose kind cannot be read, counts as another kind of entry).
+        unsigned char type = entry.type;
+        if (type == DT_LNK || type == DT_UNKNOWN) {
+            struct stat st {};
+            if (::fstatat(folder.fd(), entry.name.constData(), &st, 0) != 0)
+                continue;
+            type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
+        }
+        const QString path = prefix + QFile::decodeName(entry.name);
+        if (type == DT_REG && entry.name.endsWith(".txt")) {
             try {
-                node.notes.append(readNoteFile(path));
-                debugLog(QStringLiteral("Read note: ") + path);
+                node.notes.append(readNoteFile(folder.fd(), entry.name, path));
+                lines.append(QStringLiteral("Read note: ") + path);
             } catch (const std::exception& e) {
-                debugLog(QStringLiteral("Error parsing note file ") + path + QStringLiteral(": ") +
-                         errorText(e));
+                lines.append(QStringLiteral("Error parsing note file ") + path +
+                             QStringLiteral(": ") + errorText(e));
             }
-        } else if (isDir) {
-            std::error_code ec;
-            const fs::path canonical = fs::weakly_canonical(entry.path(), ec);
-            if (!ec && ancestors.count(canonical)) {
+        } else if (type == DT_DIR) {
+            debugLogLines(std::exchange(lines, {}));
+            OpenFolder sub(openFolderAt(folder.fd(), entry.name.constData()), path);
+            const std::optional<FolderId> id = sub.id();
+            if (id && ancestors.count(*id)) {
                 debugLog(QStringLiteral("Skipping folder link that leads back up the tree: ") +
                          path);
                 continue;
             }
-            if (!ec)
-                ancestors.insert(canonical);
-            FolderNode sub = scanFolder(entry.path(), ancestors);
-            if (!ec)
-                ancestors.erase(canonical);
-            if (!sub.isEmpty())
-                node.subFolders.append(std::move(sub));
+            if (id)
+                ancestors.insert(*id);
+            FolderNode child = scanFolder(sub, path, ancestors, stopRequested);
+            if (id)
+                ancestors.erase(*id);
+            if (!child.isEmpty())
+                node.subFolders.append(std::move(child));
         }
     }
+    debugLogLines(lines);
     std::stable_sort(node.notes.begin(), node.notes.end(), [](const Note& a, const Note& b) {
         return a.id.value_or(0) < b.id.value_or(0);
     });
@@ -195,22 +255,23 @@ FolderNode NoteRepository::getNotes() {
     return scanStorage(path);
 }
 
-FolderNode NoteRepository::scanStorage(const QString& dataPath) {
+FolderNode NoteRepository::scanStorage(const QString& dataPath,
+                                       const std::function<bool()>& stopRequested) {
     if (!QFileInfo(dataPath).isDir()) {
         debugLog(QStringLiteral("Kelvara directory does not exist: ") + dataPath);
         return {};
     }
     debugLog(QStringLiteral("Reading notes from: ") + dataPath);
-    return _scanDirectory(dataPath);
+    return _scanDirectory(dataPath, stopRequested);
 }
 
-FolderNode NoteRepository::_scanDirectory(const QString& folder) {
-    std::set<fs::path> ancestors;
-    std::error_code ec;
-    const fs::path canonical = fs::weakly_canonical(toPath(folder), ec);
-    if (!ec)
-        ancestors.insert(canonical);
-    return scanFolder(toPath(folder), ancestors);
+FolderNode NoteRepository::_scanDirectory(const QString& folder,
+                                          const std::function<bool()>& stopRequested) {
+    OpenFolder root(openFolderAt(AT_FDCWD, QFile::encodeName(folder).constData()), folder);
+    std::set<FolderId> ancestors;
+    if (const std::optional<FolderId> id = root.id())
+        ancestors.insert(*id);
+    return scanFolder(root, folder, ancestors, stopRequested);
 }
 
 bool NoteRepository::insertNote(const Note& note, const QString& password,

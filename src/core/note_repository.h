@@ -4,6 +4,7 @@
 #include "note.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace kelvara {
@@ -13,6 +14,9 @@ namespace kelvara {
 //
 // The storage-path cache and everything that touches it run on the UI thread; `scanStorage`
 // and `_scanDirectory` touch no shared state and may run on a worker.
+// Raised by a scan that was asked to stop; not an error, so not a std::exception.
+struct ScanStopped {};
+
 class NoteRepository {
 public:
     // The storage folder; fills the process-wide cache and creates the folder.
@@ -25,8 +29,12 @@ public:
 
     // Steps of getNotes that follow the path lookup: safe on a worker thread. Raises when a
     // folder of the tree cannot be listed.
-    static FolderNode scanStorage(const QString& dataPath);
-    static FolderNode _scanDirectory(const QString& folder);
+    // `stopRequested`, when given, is asked between entries; once it answers true the scan
+    // ends by raising ScanStopped, so a load that a newer one replaced stops reading.
+    static FolderNode scanStorage(const QString& dataPath,
+                                  const std::function<bool()>& stopRequested = {});
+    static FolderNode _scanDirectory(const QString& folder,
+                                     const std::function<bool()>& stopRequested = {});
 
     bool insertNote(const Note& note, const QString& password,
                     const std::optional<QString>& targetFolder = std::nullopt);

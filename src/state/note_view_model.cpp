@@ -6,6 +6,7 @@
 
 #include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
+#include <utility>
 
 namespace kelvara {
 
@@ -67,26 +68,42 @@ QFuture<void> NoteViewModel::loadNotes() {
         debugLog(QStringLiteral("Error fetching notes: ") + errorText(e));
     }
 
-    QFuture<ScanOutcome> scan = QtConcurrent::run([root, scanTree = scan_]() -> ScanOutcome {
-        if (!root)
-            return {FolderNode{}, {}};
-        try {
-            return {scanTree(*root), {}};
-        } catch (const std::exception& e) {
-            return {std::nullopt, errorText(e)};
-        }
-    });
-    // Overlapping loads are not ordered: each publishes its own result when it ends, so the one
-    // that finishes last stays, even when it started first.
+    // Only the newest load may publish: it started after every change that an older one could
+    // have missed. An older scan still running is told to stop, and its caller is answered
+    // when the newest load ends.
+    const quint64 load = ++loadsStarted_;
+    newestLoad_->store(load);
+    QFuture<ScanOutcome> scan =
+        QtConcurrent::run([root, scanTree = scan_, newest = newestLoad_, load]() -> ScanOutcome {
+            if (!root)
+                return {FolderNode{}, {}};
+            try {
+                return {scanTree(*root, [&newest, load] { return newest->load() != load; }), {}};
+            } catch (const ScanStopped&) {
+                return {std::nullopt, {}};
+            } catch (const std::exception& e) {
+                return {std::nullopt, errorText(e)};
+            }
+        });
     auto done = std::make_shared<QPromise<void>>();
     done->start();
     QFuture<void> result = done->future();
-    deliverOnUiThread<ScanOutcome>(scan, this, [this, done](const ScanOutcome& outcome) {
+    deliverOnUiThread<ScanOutcome>(scan, this, [this, done, load](const ScanOutcome& outcome) {
+        if (load != loadsStarted_) {
+            if (loadsPublished_ == loadsStarted_)
+                done->finish();
+            else
+                supersededLoads_.push_back(done);
+            return;
+        }
+        loadsPublished_ = load;
         if (outcome.tree)
             setState(makeState(NoteLoadState::Kind::Loaded, *outcome.tree));
         else
             setState(makeState(NoteLoadState::Kind::Failed, {}, outcome.error));
         done->finish();
+        for (const auto& older : std::exchange(supersededLoads_, {}))
+            older->finish();
     });
     return result;
 }

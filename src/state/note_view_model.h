@@ -5,10 +5,13 @@
 
 #include <QFuture>
 #include <QObject>
+#include <QPromise>
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kelvara {
 
@@ -34,8 +37,10 @@ class NoteViewModel : public QObject {
     Q_OBJECT
 public:
     // Lists the storage folder into a tree on a worker thread; raises when a folder cannot be
-    // listed. Replaceable so that a test can hold scans back and finish them in any order.
-    using StorageScan = std::function<FolderNode(const QString& dataPath)>;
+    // listed, and ScanStopped once `stopRequested` answers true. Replaceable so that a test can
+    // hold scans back and finish them in any order.
+    using StorageScan = std::function<FolderNode(const QString& dataPath,
+                                                 const std::function<bool()>& stopRequested)>;
 
     // Starts the first load at once.
     explicit NoteViewModel(NoteRepository* repository, QObject* parent = nullptr,
@@ -44,7 +49,8 @@ public:
     std::shared_ptr<const NoteLoadState> state() const { return state_; }
     NoteRepository* repository() const { return repository_; }
 
-    // Completes once the state is loaded or failed; never fails itself.
+    // Completes once the state is loaded or failed; never fails itself. A load that a newer
+    // one replaces while it runs publishes nothing and completes with the newer one.
     QFuture<void> loadNotes();
 
     // The repository's result after the reload; a write failure reaches the future unchanged
@@ -68,6 +74,12 @@ private:
 
     NoteRepository* repository_;
     StorageScan scan_;
+    quint64 loadsStarted_ = 0;
+    quint64 loadsPublished_ = 0; // the number of the last load whose result was published
+    // Read by the scans on their workers: the number of the newest load.
+    std::shared_ptr<std::atomic<quint64>> newestLoad_ = std::make_shared<std::atomic<quint64>>(0);
+    // Callers of loads that a newer one replaced, answered when the newest ends.
+    std::vector<std::shared_ptr<QPromise<void>>> supersededLoads_;
     std::optional<Note> _selectedNote;
     std::shared_ptr<const NoteLoadState> state_;
 };

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <filesystem>
+#include <functional>
 #include <memory>
 
 using namespace kelvara;
@@ -54,6 +56,9 @@ private slots:
     void noteFileNames();
     void scanLayout();
     void badNoteFilesAreLeftOut();
+    void scanLogFollowsTheWalk();
+    void scanStopsWhenAsked();
+    void folderVanishedMidScanFailsTheScan();
     void scanFollowsLinksWithoutLooping();
     void unlistableFolderFailsTheScan();
     void vanishedStorageFolderGivesEmptyTree();
@@ -124,10 +129,9 @@ void TestNoteRepository::loadConfig_data() {
     QTest::newRow("number beyond a double")
         << QByteArray(R"({"dataPath":"STORE","secret":1e999})")
         << QStringLiteral("FormatException: Number out of range") << QString();
-    QTest::newRow("invalid UTF-8") << QByteArray("{\"dataPath\":\"secret\xff\"}")
-                                   << QStringLiteral(
-                                          "FormatException: Unexpected character (at byte offset 19)")
-                                   << QString();
+    QTest::newRow("invalid UTF-8")
+        << QByteArray("{\"dataPath\":\"secret\xff\"}")
+        << QStringLiteral("FormatException: Unexpected character (at byte offset 19)") << QString();
 }
 
 void TestNoteRepository::loadConfig() {
@@ -296,6 +300,84 @@ void TestNoteRepository::badNoteFilesAreLeftOut() {
                      QStringLiteral("/latin1.txt: FormatException: Invalid UTF-8 byte sequence")));
     QVERIFY(log.anyStartsWith(QStringLiteral("Error parsing note file ") + s +
                               QStringLiteral("/Big_12345678901234567890.txt: ")));
+}
+
+// The scan's lines are written a folder at a time; they must still come one per file, in the
+// order of a depth-first walk, each folder's files around its sub-folders as listed.
+void TestNoteRepository::scanLogFollowsTheWalk() {
+    useStorage();
+    const QString s = storage();
+    for (const char* path : {"r1.txt", "r2.txt", "r3.txt", "a/a1.txt", "a/a2.txt", "a/deep/d.txt",
+                             "a/a3.txt", "b/b1.txt", "r4.txt", "bad.txt"}) {
+        QDir(s).mkpath(QFileInfo(s + QLatin1Char('/') + QLatin1String(path)).path());
+        Sandbox::writeFile(s + QLatin1Char('/') + QLatin1String(path), storedNote());
+    }
+    Sandbox::writeFile(s + QStringLiteral("/bad.txt"), QByteArray("caf\xe9", 4));
+
+    QStringList expected;
+    std::function<void(const std::filesystem::path&)> walk = [&](const auto& folder) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            const QString path = QString::fromStdString(entry.path().native());
+            if (entry.is_directory())
+                walk(entry.path());
+            else if (path.endsWith(QStringLiteral("bad.txt")))
+                expected.append(QStringLiteral("Error parsing note file ") + path +
+                                QStringLiteral(": FormatException: Invalid UTF-8 byte sequence"));
+            else
+                expected.append(QStringLiteral("Read note: ") + path);
+        }
+    };
+    walk(std::filesystem::path(s.toStdString()));
+
+    LogCapture log;
+    repo_.getNotes();
+    QStringList lines = log.lines();
+    QVERIFY(!lines.isEmpty());
+    QCOMPARE(lines.takeFirst(), QStringLiteral("Reading notes from: ") + s);
+    QCOMPARE(lines, expected);
+}
+
+void TestNoteRepository::scanStopsWhenAsked() {
+    useStorage();
+    const QString s = storage();
+    QDir(s).mkpath(QStringLiteral("sub"));
+    for (int i = 0; i < 6; ++i)
+        Sandbox::writeFile(s + QStringLiteral("/sub/n%1.txt").arg(i), storedNote());
+
+    int asked = 0;
+    LogCapture log;
+    bool stopped = false;
+    try {
+        NoteRepository::scanStorage(s, [&asked] { return ++asked > 3; });
+    } catch (const ScanStopped&) {
+        stopped = true;
+    }
+    QVERIFY(stopped);
+    int read = 0;
+    for (const QString& line : log.lines())
+        read += line.startsWith(QStringLiteral("Read note: ")) ? 1 : 0;
+    QCOMPARE(read, 2); // the folder's entry, then two notes, then the stop
+
+    // Never asked to stop, the same scan reads everything.
+    QCOMPARE(NoteRepository::scanStorage(s, [] { return false; }).subFolders.at(0).notes.size(), 6);
+}
+
+// Listed, then gone before the scan reaches it: the listing of that folder fails the scan (a
+// case that does not need an unreadable folder, which privileged test runs cannot make).
+void TestNoteRepository::folderVanishedMidScanFailsTheScan() {
+    useStorage();
+    const QString s = storage();
+    QDir(s).mkpath(QStringLiteral("gone"));
+    Sandbox::writeFile(s + QStringLiteral("/gone/n.txt"), storedNote());
+
+    const QString failure = failureText([&s] {
+        NoteRepository::scanStorage(s, [&s] {
+            QDir(s + QStringLiteral("/gone")).removeRecursively();
+            return false;
+        });
+    });
+    QCOMPARE(failure, QStringLiteral("Directory listing failed, path = '") + s +
+                          QStringLiteral("/gone' (No such file or directory)"));
 }
 
 void TestNoteRepository::scanFollowsLinksWithoutLooping() {

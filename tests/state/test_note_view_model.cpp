@@ -58,7 +58,7 @@ public:
     }
 
     NoteViewModel::StorageScan scan() {
-        return [this](const QString& dataPath) {
+        return [this](const QString& dataPath, const std::function<bool()>& stopRequested) {
             const int call = started_.fetch_add(1);
             {
                 QMutexLocker lock(&mutex_);
@@ -67,6 +67,7 @@ public:
             if (call >= kCalls)
                 throw AppException(QStringLiteral("unexpected scan"));
             gates_[call].acquire();
+            stopAsked_[call] = stopRequested();
             if (fails_[call])
                 throw AppException(failureMessage(call));
             FolderNode tree;
@@ -80,6 +81,8 @@ public:
         gates_[call].release();
     }
     int started() const { return started_.load(); }
+    // Whether call n, once let go, was told that a newer load replaced it.
+    bool stopAsked(int call) const { return stopAsked_[call].load(); }
     QStringList paths() const {
         QMutexLocker lock(&mutex_);
         return paths_;
@@ -99,6 +102,7 @@ private:
     std::atomic<int> started_{0};
     QSemaphore gates_[kCalls];
     std::atomic<bool> fails_[kCalls] = {};
+    std::atomic<bool> stopAsked_[kCalls] = {};
     mutable QMutex mutex_;
     QStringList paths_;
 };
@@ -127,8 +131,8 @@ private slots:
     void insertReloadsAndFailuresLeaveStateAlone();
     void updateReloadsAndRecordsSelectedNote();
     void selectionDoesNotNotify();
-    void overlappingLoadsShowTheLastToFinish_data();
-    void overlappingLoadsShowTheLastToFinish();
+    void overlappingLoadsShowTheNewest_data();
+    void overlappingLoadsShowTheNewest();
     void scopeCreatesHoldersOnce();
 
 private:
@@ -250,7 +254,7 @@ void TestNoteViewModel::selectionDoesNotNotify() {
     QVERIFY(!vm.selectedNote());
 }
 
-void TestNoteViewModel::overlappingLoadsShowTheLastToFinish_data() {
+void TestNoteViewModel::overlappingLoadsShowTheNewest_data() {
     QTest::addColumn<bool>("firstFails");
     QTest::addColumn<bool>("secondFails");
     QTest::addColumn<int>("finishingFirst");
@@ -258,20 +262,22 @@ void TestNoteViewModel::overlappingLoadsShowTheLastToFinish_data() {
     QTest::addColumn<QString>("shown");
 
     QTest::newRow("first started finishes last")
-        << false << false << 2 << Kind::Loaded << QStringLiteral("scan 1");
+        << false << false << 2 << Kind::Loaded << QStringLiteral("scan 2");
     QTest::newRow("first started finishes first")
         << false << false << 1 << Kind::Loaded << QStringLiteral("scan 2");
     QTest::newRow("failure started first finishes last")
-        << true << false << 2 << Kind::Failed << QStringLiteral("Exception: listing 1 failed");
+        << true << false << 2 << Kind::Loaded << QStringLiteral("scan 2");
     QTest::newRow("failure started first finishes first")
         << true << false << 1 << Kind::Loaded << QStringLiteral("scan 2");
     QTest::newRow("failure started last finishes last")
         << false << true << 1 << Kind::Failed << QStringLiteral("Exception: listing 2 failed");
     QTest::newRow("failure started last finishes first")
-        << false << true << 2 << Kind::Loaded << QStringLiteral("scan 1");
+        << false << true << 2 << Kind::Failed << QStringLiteral("Exception: listing 2 failed");
 }
 
-void TestNoteViewModel::overlappingLoadsShowTheLastToFinish() {
+// Only the newest load publishes, whichever order the scans end in: an older one may have read
+// the folder before a change the newer one saw. Both callers are answered when the newest ends.
+void TestNoteViewModel::overlappingLoadsShowTheNewest() {
     QFETCH(bool, firstFails);
     QFETCH(bool, secondFails);
     QFETCH(int, finishingFirst);
@@ -288,6 +294,7 @@ void TestNoteViewModel::overlappingLoadsShowTheLastToFinish() {
     scans.finish(0, false);
     QTRY_COMPARE(vm.state()->kind, Kind::Loaded);
     QCOMPARE(shownBy(*vm.state()), QStringLiteral("scan 0"));
+    QVERIFY(!scans.stopAsked(0));
 
     KindRecorder rec(vm);
     // Each load is let into its scan before the next starts, so call 1 is the first started.
@@ -302,17 +309,22 @@ void TestNoteViewModel::overlappingLoadsShowTheLastToFinish() {
     const bool fails[] = {false, firstFails, secondFails};
     const int finishingLast = 3 - finishingFirst;
     scans.finish(finishingFirst, fails[finishingFirst]);
-    QTRY_VERIFY(loads[finishingFirst].isFinished());
-    const Kind earlierKind = fails[finishingFirst] ? Kind::Failed : Kind::Loaded;
-    QCOMPARE(vm.state()->kind, earlierKind);
-    QCOMPARE(shownBy(*vm.state()), HeldScans::answerOf(finishingFirst, fails[finishingFirst]));
-    QVERIFY(!loads[finishingLast].isFinished());
-
+    if (finishingFirst == 2) {
+        QTRY_VERIFY(loads[2].isFinished());
+    } else {
+        // The replaced load's answer is held back: nothing is shown, nobody is answered yet.
+        QTest::qWait(50);
+        QVERIFY(!loads[1].isFinished());
+        QCOMPARE(vm.state()->kind, Kind::Loading);
+    }
     scans.finish(finishingLast, fails[finishingLast]);
-    QTRY_VERIFY(loads[finishingLast].isFinished());
+    QTRY_VERIFY(loads[1].isFinished() && loads[2].isFinished());
+    QTest::qWait(20);
     QCOMPARE(vm.state()->kind, kind);
     QCOMPARE(shownBy(*vm.state()), shown);
-    QCOMPARE(rec.kinds, (QList<Kind>{Kind::Loading, Kind::Loading, earlierKind, kind}));
+    QCOMPARE(rec.kinds, (QList<Kind>{Kind::Loading, Kind::Loading, kind}));
+    QVERIFY(scans.stopAsked(1));
+    QVERIFY(!scans.stopAsked(2));
 }
 
 void TestNoteViewModel::scopeCreatesHoldersOnce() {
