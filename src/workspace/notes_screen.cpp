@@ -1,6 +1,7 @@
 #include "notes_screen.h"
 
 #include "core/debug_log.h"
+#include "core/errors.h"
 #include "dialogs/app_toast.h"
 #include "dialogs/overlay_layer.h"
 #include "editor/editor_view.h"
@@ -98,10 +99,14 @@ NotesScreen::~NotesScreen() {
 }
 
 void NotesScreen::initializeWorkspace() {
+    dataPathError_.reset();
     try {
         workspace_->notifier().initialize();
-    } catch (const std::exception&) {
-        // The lookup logged it; the view model meets the same failure and shows it.
+    } catch (const std::exception& e) {
+        // The lookup logged it. The view model's load turns the same failure into an empty
+        // tree, so the screen shows it here, with the way out to another folder.
+        dataPathError_ = errorText(e);
+        refreshLeft();
     }
 }
 
@@ -303,6 +308,7 @@ void NotesScreen::refreshLeft() {
     in.foundFilesEmpty = state.foundFiles.isEmpty();
     in.load = load->kind;
     in.hasDataPath = state.dataPath.has_value();
+    in.dataPathFailed = dataPathError_.has_value();
     leftContent_ = chooseLeftPanel(in);
     const QString root = state.dataPath.value_or(QString());
     switch (leftContent_) {
@@ -313,7 +319,10 @@ void NotesScreen::refreshLeft() {
         leftStack_->setCurrentWidget(noFiles_);
         break;
     case LeftPanelContent::Error:
-        leftErrorText_->setText(QStringLiteral("Error: ") + load->error);
+        leftErrorText_->setText(QStringLiteral("Error: ") +
+                                (load->kind == NoteLoadState::Kind::Failed
+                                     ? load->error
+                                     : dataPathError_.value_or(QString())));
         leftStack_->setCurrentWidget(leftError_);
         break;
     case LeftPanelContent::Results:

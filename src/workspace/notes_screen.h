@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -93,6 +94,7 @@ private:
     QStackedWidget* rightStack_ = nullptr;
     QWidget* leftProgress_ = nullptr;
     QWidget* noFiles_ = nullptr;
+    std::optional<QString> dataPathError_; // why the last initialisation found no folder
     QWidget* leftError_ = nullptr;
     QLabel* leftErrorText_ = nullptr;
     QPushButton* leftErrorButton_ = nullptr;

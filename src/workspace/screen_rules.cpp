@@ -20,7 +20,9 @@ LeftPanelContent chooseLeftPanel(const LeftPanelInputs& in) {
     case NoteLoadState::Kind::Loaded:
         break;
     }
-    return in.hasDataPath ? LeftPanelContent::Tree : LeftPanelContent::Progress;
+    if (in.hasDataPath)
+        return LeftPanelContent::Tree;
+    return in.dataPathFailed ? LeftPanelContent::Error : LeftPanelContent::Progress;
 }
 
 RightPanelContent chooseRightPanel(NoteLoadState::Kind load, int openCount, int activeIndex) {

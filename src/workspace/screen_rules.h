@@ -26,6 +26,9 @@ struct LeftPanelInputs {
     bool foundFilesEmpty = true;
     NoteLoadState::Kind load = NoteLoadState::Kind::Loading;
     bool hasDataPath = false;
+    // The storage location could not be read (a config.json whose entry is not a path): the
+    // tree would wait for it for ever, so the error panel offers to choose another.
+    bool dataPathFailed = false;
 };
 LeftPanelContent chooseLeftPanel(const LeftPanelInputs& in);
 RightPanelContent chooseRightPanel(NoteLoadState::Kind load, int openCount, int activeIndex);

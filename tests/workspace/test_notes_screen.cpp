@@ -33,6 +33,8 @@ private slots:
     void leftPanelIsNearlyAQuarterOfTheWindow();
     void failedLoadShowsTheErrorPanelAndChangeDataPath();
     void changePathClosesTabsAndComesBackToTheNewFolder();
+    void unreadableDataPathShowsTheErrorPanel();
+    void treeLiesOnThePanelsGrey();
     void ctrlSWorksOnlyInTheRightPanel_data();
     void ctrlSWorksOnlyInTheRightPanel();
     void keyboardShortcuts();
@@ -49,22 +51,29 @@ void TestNotesScreen::leftPanelPrecedence_data() {
     QTest::addColumn<bool>("foundEmpty");
     QTest::addColumn<Kind>("load");
     QTest::addColumn<bool>("hasPath");
+    QTest::addColumn<bool>("pathFailed");
     QTest::addColumn<LeftPanelContent>("expected");
     using L = LeftPanelContent;
     QTest::newRow("search running hides all")
-        << true << false << false << Kind::Failed << true << L::Progress;
+        << true << false << false << Kind::Failed << true << false << L::Progress;
     QTest::newRow("running with empty text")
-        << true << true << true << Kind::Loaded << true << L::Progress;
-    QTest::newRow("text, results") << false << false << false << Kind::Failed << true << L::Results;
+        << true << true << true << Kind::Loaded << true << false << L::Progress;
+    QTest::newRow("text, results")
+        << false << false << false << Kind::Failed << true << false << L::Results;
     QTest::newRow("text, none found")
-        << false << false << true << Kind::Loaded << true << L::NoFiles;
+        << false << false << true << Kind::Loaded << true << false << L::NoFiles;
     QTest::newRow("empty text, loading")
-        << false << true << false << Kind::Loading << true << L::Progress;
+        << false << true << false << Kind::Loading << true << false << L::Progress;
     QTest::newRow("empty text, failed")
-        << false << true << true << Kind::Failed << true << L::Error;
+        << false << true << true << Kind::Failed << true << false << L::Error;
     QTest::newRow("loaded, no path yet")
-        << false << true << true << Kind::Loaded << false << L::Progress;
-    QTest::newRow("loaded with path") << false << true << false << Kind::Loaded << true << L::Tree;
+        << false << true << true << Kind::Loaded << false << false << L::Progress;
+    QTest::newRow("loaded, no path, it could not be read")
+        << false << true << true << Kind::Loaded << false << true << L::Error;
+    QTest::newRow("text while the path could not be read")
+        << false << false << true << Kind::Loaded << false << true << L::NoFiles;
+    QTest::newRow("loaded with path")
+        << false << true << false << Kind::Loaded << true << false << L::Tree;
 }
 
 void TestNotesScreen::leftPanelPrecedence() {
@@ -73,8 +82,10 @@ void TestNotesScreen::leftPanelPrecedence() {
     QFETCH(bool, foundEmpty);
     QFETCH(Kind, load);
     QFETCH(bool, hasPath);
+    QFETCH(bool, pathFailed);
     QFETCH(LeftPanelContent, expected);
-    QCOMPARE(chooseLeftPanel({running, textEmpty, foundEmpty, load, hasPath}), expected);
+    QCOMPARE(chooseLeftPanel({running, textEmpty, foundEmpty, load, hasPath, pathFailed}),
+             expected);
 }
 
 void TestNotesScreen::rightPanelContent_data() {
@@ -196,6 +207,43 @@ void TestNotesScreen::changePathClosesTabsAndComesBackToTheNewFolder() {
     QTRY_COMPARE(f.screen->leftContent(), LeftPanelContent::Tree);
     QCOMPARE(f.screen->tree()->rootPath(), other);
     QCOMPARE(f.screen->rightContent(), RightPanelContent::Placeholder);
+}
+
+// Back from setup with a config.json whose entry is not a path: the lookup fails, the load
+// turns it into an empty tree, and without the error panel the tree area would spin for ever.
+void TestNotesScreen::unreadableDataPathShowsTheErrorPanel() {
+    ScreenFixture f;
+    QVERIFY(f.waitForTree());
+    f.screen->changePathButton()->click();
+    QCOMPARE(f.setupOpened, 1);
+    // Setup stores a location; here a hand-edited file stands in, with nothing cached.
+    NoteRepository().clearDataPath();
+    Sandbox::writeFile(f.sandbox.configPath(), R"({"dataPath":5})");
+    f.setupReturned();
+    QTRY_COMPARE(f.screen->leftContent(), LeftPanelContent::Error);
+    QCOMPARE(f.screen->leftErrorText()->text(),
+             QStringLiteral("Error: type 'number' is not a subtype of type 'String'"));
+    QCOMPARE(f.screen->leftErrorButton()->text(), QStringLiteral("Change Data Path"));
+
+    // The way out: another folder chosen in setup brings the tree back.
+    f.screen->leftErrorButton()->click();
+    QCOMPARE(f.setupOpened, 2);
+    const QString other = f.sandbox.mkdir(QStringLiteral("other"));
+    Sandbox::writeFile(f.sandbox.configPath(),
+                       QByteArray(R"({"dataPath":")") + other.toUtf8() + "\"}");
+    f.setupReturned();
+    QTRY_COMPARE(f.screen->leftContent(), LeftPanelContent::Tree);
+    QCOMPARE(f.screen->tree()->rootPath(), other);
+}
+
+void TestNotesScreen::treeLiesOnThePanelsGrey() {
+    ScreenFixture f;
+    QVERIFY(f.waitForTree());
+    QWidget* tree = f.screen->tree();
+    const QImage shot = f.window->grab().toImage();
+    // Below the root row, where no row is drawn.
+    const QPoint empty = tree->mapTo(f.window.get(), QPoint(tree->width() / 2, tree->height() - 5));
+    QCOMPARE(shot.pixelColor(empty * shot.devicePixelRatio()).name(), QStringLiteral("#fafafa"));
 }
 
 void TestNotesScreen::ctrlSWorksOnlyInTheRightPanel_data() {

@@ -24,6 +24,8 @@ DirectoryTreeView::DirectoryTreeView(QWidget* parent) : QTreeView(parent) {
     setAnimated(false);
     setContextMenuPolicy(Qt::DefaultContextMenu);
     setAccessibleName(tr("Folders and notes"));
+    // The rows lie on the panel's own grey, not on a white sheet of the view's.
+    viewport()->setAutoFillBackground(false);
 }
 
 void DirectoryTreeView::keyPressEvent(QKeyEvent* event) {
