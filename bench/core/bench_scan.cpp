@@ -78,7 +78,8 @@ private:
     int saved_;
 };
 
-// Walks a folder with readdir and reads each note with open/read/close.
+// Walks a folder with readdir and reads each note with openat/read/close, opened relative to
+// its folder so that no path is walked more than once: the least work that reads every note.
 qint64 readTree(const std::string& folder, char* buffer, std::size_t size) {
     qint64 total = 0;
     DIR* dir = ::opendir(folder.c_str());
@@ -87,12 +88,11 @@ qint64 readTree(const std::string& folder, char* buffer, std::size_t size) {
     while (const dirent* entry = ::readdir(dir)) {
         if (entry->d_name[0] == '.')
             continue;
-        const std::string path = folder + '/' + entry->d_name;
         if (entry->d_type == DT_DIR) {
-            total += readTree(path, buffer, size);
+            total += readTree(folder + '/' + entry->d_name, buffer, size);
             continue;
         }
-        const int fd = ::open(path.c_str(), O_RDONLY);
+        const int fd = ::openat(::dirfd(dir), entry->d_name, O_RDONLY);
         if (fd < 0)
             continue;
         for (ssize_t n; (n = ::read(fd, buffer, size)) > 0;)
