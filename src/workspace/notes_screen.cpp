@@ -68,6 +68,9 @@ NotesScreen::NotesScreen(AppScope& scope, OverlayLayer* overlay, SetupOpener ope
       searchController_(new TextController(QString(), this)),
       treeState_(new DirectoryTreeStateNotifier(this)) {
     setObjectName(QStringLiteral("notesScreen"));
+    // First, so that the storage scan runs on its worker while the panels are built.
+    initializeWorkspace();
+
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -88,7 +91,6 @@ NotesScreen::NotesScreen(AppScope& scope, OverlayLayer* overlay, SetupOpener ope
             [this] { results_->resultsModel()->setSelectedPath(scope_.selectedPath().value()); });
     connect(searchController_, &TextController::changed, this, &NotesScreen::refreshLeft);
 
-    initializeWorkspace();
     workspace_->attachSearchHandler(searchController_);
     refresh();
 }
@@ -106,7 +108,8 @@ void NotesScreen::initializeWorkspace() {
         // The lookup logged it. The view model's load turns the same failure into an empty
         // tree, so the screen shows it here, with the way out to another folder.
         dataPathError_ = errorText(e);
-        refreshLeft();
+        if (leftStack_ != nullptr) // else the screen is being built and draws it at the end
+            refreshLeft();
     }
 }
 
