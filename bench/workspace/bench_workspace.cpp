@@ -110,6 +110,24 @@ void keystrokeTracked(benchmark::State& state, int tabs, const QByteArray& json)
         state.SkipWithError("the typed note does not count as unsaved");
 }
 
+// The deletion that the back-to-length figure times, in the editor controller alone: a deletion
+// costs Qt less than an insertion, so the typing floor above does not bound it.
+void deletionFloor(benchmark::State& state, const QByteArray& json) {
+    std::unique_ptr<editor::EditorController> controller(
+        editor::EditorController::fromJson(QString::fromUtf8(json)));
+    const int caret = controller->length() / 2;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTextCursor cursor(controller->document());
+        cursor.setPosition(caret);
+        cursor.insertText(QStringLiteral("x"));
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        cursor.deletePreviousChar();
+        QCoreApplication::processEvents();
+    }
+}
+
 // The worst single keystroke for change tracking: one that brings the document back to the
 // saved length, so that only a full comparison can answer (typed, then deleted).
 void keystrokeBackToLength(benchmark::State& state, int tabs, const QByteArray& json) {
@@ -136,6 +154,12 @@ void BM_Keystroke100kFloor(benchmark::State& s) {
 }
 void BM_Keystroke100kTenTabs(benchmark::State& s) {
     keystrokeTracked(s, 10, text100k());
+}
+void BM_Deletion100kFloor(benchmark::State& s) {
+    deletionFloor(s, text100k());
+}
+void BM_Deletion1mFloor(benchmark::State& s) {
+    deletionFloor(s, text1m());
 }
 void BM_Keystroke100kTenTabsBackToLength(benchmark::State& s) {
     keystrokeBackToLength(s, 10, text100k());
@@ -330,7 +354,9 @@ void ratio(const Times& t, const char* what, const char* measured, const char* f
 
 BENCHMARK(BM_Keystroke100kFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Keystroke100kTenTabs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Deletion100kFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Keystroke100kTenTabsBackToLength)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Deletion1mFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Keystroke1mFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Keystroke1m)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Keystroke1mBackToLength)->Unit(benchmark::kMillisecond);
@@ -367,10 +393,10 @@ int main(int argc, char** argv) {
     std::printf("%-70s %9.3f ms (target 16 ms)\n", "  absolute",
                 times.of("BM_Keystroke100kTenTabs"));
     ratio(times, "keystroke back to the saved length, 100 KiB with 10 open",
-          "BM_Keystroke100kTenTabsBackToLength", "BM_Keystroke100kFloor", 1.5);
+          "BM_Keystroke100kTenTabsBackToLength", "BM_Deletion100kFloor", 1.5);
     ratio(times, "keystroke, 1 MiB note", "BM_Keystroke1m", "BM_Keystroke1mFloor", 2.0);
     ratio(times, "keystroke back to the saved length, 1 MiB", "BM_Keystroke1mBackToLength",
-          "BM_Keystroke1mFloor", 2.0);
+          "BM_Deletion1mFloor", 2.0);
     ratio(times, "searchFilesByName, 10,000 files in 1,000 folders", "BM_Search", "BM_SearchFloor",
           1.5);
     std::printf("%-70s %9.3f ms (target 16 ms)\n", "  longest UI-thread gap during the search",
