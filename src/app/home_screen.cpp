@@ -7,6 +7,7 @@
 #include "app/side_menu.h"
 #include "app/tab_controller.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -43,6 +44,14 @@ HomeScreen::HomeScreen(PageFactory notesPage, QWidget* parent)
     column->addWidget(pages_, 1);
 
     connect(_tabController, &TabController::indexChanged, this, [this] { _handleTabSelection(); });
+    connect(_tabController, &TabController::indexChanged, this, [this](int index) {
+        // The page that goes keeps nothing of the keyboard: typing must not reach an editor
+        // the user no longer sees, nor its shortcuts act on it. The section's own tab takes
+        // the focus, where the user chose the section.
+        QWidget* focus = QApplication::focusWidget();
+        if (focus != nullptr && pages_->isAncestorOf(focus))
+            tabs_[index == 0 ? 0 : 1]->setFocus(Qt::OtherFocusReason);
+    });
     connect(_tabController, &TabController::indexChanged, pages_, &SectionPages::slideTo);
 
     menu_ = new SideMenu(this);

@@ -2,6 +2,7 @@
 
 #include "errors.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QTimeZone>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,33 +36,74 @@ QByteArray readWholeFile(const QString& path) {
     return bytes;
 }
 
-FileWithChangeTime readFileWithChangeTime(const QString& path) {
-    return readFileWithChangeTimeAt(AT_FDCWD, QFile::encodeName(path).constData(), path);
+FileFingerprint fingerprintOf(const QByteArray& bytes, qint64 modifiedNs) {
+    return {bytes.size(), modifiedNs, QCryptographicHash::hash(bytes, QCryptographicHash::Sha256)};
 }
 
-FileWithChangeTime readFileWithChangeTimeAt(int folderFd, const char* name, const QString& path) {
-    const int fd = ::openat(folderFd, name, O_RDONLY | O_CLOEXEC);
+namespace {
+
+qint64 modifiedNsOf(const struct stat& st) {
+    return static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+} // namespace
+
+DiskState compareWithDisk(const QString& path, FileFingerprint& known) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? DiskState::Gone : DiskState::Changed;
+    if (!S_ISREG(st.st_mode))
+        return DiskState::Changed;
+    if (static_cast<qint64>(st.st_size) == known.size && modifiedNsOf(st) == known.modifiedNs)
+        return DiskState::Unchanged;
+    if (static_cast<qint64>(st.st_size) != known.size)
+        return DiskState::Changed;
+    try {
+        const FileWithChangeTime file = readFileWithChangeTime(path, known.size);
+        if (QCryptographicHash::hash(file.bytes, QCryptographicHash::Sha256) != known.sha256)
+            return DiskState::Changed;
+        known.modifiedNs = file.modifiedNs;
+        return DiskState::Unchanged;
+    } catch (const std::exception&) {
+        return QFileInfo::exists(path) ? DiskState::Changed : DiskState::Gone;
+    }
+}
+
+FileWithChangeTime readFileWithChangeTime(const QString& path, qint64 maxSize) {
+    return readFileWithChangeTimeAt(AT_FDCWD, QFile::encodeName(path).constData(), path, maxSize);
+}
+
+FileWithChangeTime readFileWithChangeTimeAt(int folderFd, const char* name, const QString& path,
+                                            qint64 maxSize) {
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+    const int fd = ::openat(folderFd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         throw FileSystemError(describe(QStringLiteral("Cannot open file"), path,
                                        QString::fromLocal8Bit(std::strerror(errno))));
-    auto fail = [&](const QString& what) {
-        const int err = errno;
+    auto fail = [&](const QString& what, int err) {
         ::close(fd);
         throw FileSystemError(describe(what, path, QString::fromLocal8Bit(std::strerror(err))));
     };
     struct stat st {};
     if (::fstat(fd, &st) != 0)
-        fail(QStringLiteral("Cannot stat file"));
+        fail(QStringLiteral("Cannot stat file"), errno);
+    if (!S_ISREG(st.st_mode))
+        fail(QStringLiteral("Cannot read file"), S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    if (maxSize >= 0 && static_cast<qint64>(st.st_size) > maxSize)
+        fail(QStringLiteral("Cannot read file"), EFBIG);
     FileWithChangeTime result;
     // Kept in UTC: the same instant as local time without a time-zone lookup per file.
     result.changed = QDateTime::fromMSecsSinceEpoch(
         static_cast<qint64>(st.st_ctim.tv_sec) * 1000 + st.st_ctim.tv_nsec / 1000000, Qt::UTC);
+    result.modifiedNs = modifiedNsOf(st);
     // The size is a hint only: the file may grow or shrink while it is read.
     qsizetype capacity = std::max<qsizetype>(static_cast<qsizetype>(st.st_size) + 1, 256);
     result.bytes.resize(capacity);
     qsizetype used = 0;
     for (;;) {
         if (used == capacity) {
+            if (maxSize >= 0 && used > maxSize)
+                fail(QStringLiteral("Cannot read file"), EFBIG);
             capacity *= 2;
             result.bytes.resize(capacity);
         }
@@ -69,43 +112,44 @@ FileWithChangeTime readFileWithChangeTimeAt(int folderFd, const char* name, cons
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            fail(QStringLiteral("Cannot read file"));
+            fail(QStringLiteral("Cannot read file"), errno);
         }
         if (n == 0)
             break;
         used += n;
         // A regular file's read stops short only at its end: when it stopped exactly where the
         // status said the file ends, asking again would only return nothing.
-        if (used < capacity && used == static_cast<qsizetype>(st.st_size) && S_ISREG(st.st_mode))
+        if (used < capacity && used == static_cast<qsizetype>(st.st_size))
             break;
     }
     ::close(fd);
+    if (maxSize >= 0 && used > maxSize)
+        throw FileSystemError(describe(QStringLiteral("Cannot read file"), path,
+                                       QString::fromLocal8Bit(std::strerror(EFBIG))));
     result.bytes.truncate(used);
     return result;
 }
 
 namespace {
 
-const QString kTemporaryInfix = QStringLiteral(".kelvara-save-");
+// Short and fixed, so that the temporary name is legal whenever the target name is.
+const QString kTemporaryPrefix = QStringLiteral(".kelvara-save-");
+// Earlier versions named the temporary file after its target: "." + name + infix + 6.
+const QString kTemporaryInfix = kTemporaryPrefix;
+// A temporary file this old belongs to no running write: a write takes seconds at most.
+constexpr qint64 kStaleTemporarySecs = 60 * 60;
 
 QString systemReason(int err) {
     return QString::fromLocal8Bit(std::strerror(err));
 }
 
-// "." + target name + infix + six random characters: hidden, never ending in ".txt".
-QString temporaryPrefix(const QString& fileName) {
-    return QLatin1Char('.') + fileName + kTemporaryInfix;
-}
-
-// An interrupted write of the same target may have left its temporary file behind.
-void removeLeftovers(const QString& folder, const QString& fileName) {
-    const QString prefix = temporaryPrefix(fileName);
-    // No name filter: a title may hold the filter's wildcard characters.
+// Removes what interrupted writes left behind in the folder.
+void removeStaleTemporaries(const QString& folder) {
+    const QDateTime staleBefore = QDateTime::currentDateTimeUtc().addSecs(-kStaleTemporarySecs);
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System);
     while (it.hasNext()) {
         it.next();
-        const QString name = it.fileName();
-        if (name.size() == prefix.size() + 6 && name.startsWith(prefix))
+        if (isTemporaryFileName(it.fileName()) && it.fileInfo().lastModified() < staleBefore)
             QFile::remove(it.filePath());
     }
 }
@@ -121,31 +165,58 @@ void flushFolder(const QString& folder) {
     ::close(fd);
 }
 
+// Moves the finished temporary file to `to` without ever replacing a file there. Raises
+// TargetExistsError when `to` is taken; the temporary file is left to the caller.
+void placeWithoutReplacing(const QByteArray& from, const QByteArray& to, const QString& path) {
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return;
+    int err = errno;
+    // File systems without the flag (some network and FUSE ones) still refuse a link onto an
+    // existing name, which gives the same guarantee in two steps.
+    if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
+        if (::link(from.constData(), to.constData()) == 0) {
+            ::unlink(from.constData());
+            return;
+        }
+        err = errno;
+    }
+    // A folder under that name is no note that the caller could be told about.
+    if (err == EEXIST && QFileInfo(path).isDir())
+        err = EISDIR;
+    if (err == EEXIST)
+        throw TargetExistsError(
+            describe(QStringLiteral("Cannot write file"), path, systemReason(EEXIST)));
+    throw FileSystemError(describe(QStringLiteral("Cannot write file"), path, systemReason(err)));
+}
+
 } // namespace
 
 bool isTemporaryFileName(const QString& fileName) {
     const qsizetype at = fileName.lastIndexOf(kTemporaryInfix);
-    return fileName.startsWith(QLatin1Char('.')) && at > 0 &&
+    return fileName.startsWith(QLatin1Char('.')) && at >= 0 &&
            fileName.size() == at + kTemporaryInfix.size() + 6;
 }
 
-void writeFileAtomically(const QString& path, const QByteArray& bytes) {
+FileFingerprint replaceFile(const QString& oldPath, const QString& newPath,
+                            const QByteArray& bytes) {
     // Written by hand rather than with QSaveFile: Qt 6.4's commit() reports success when the
-    // flush of its buffer meets a full disk, and renames the short file over the target.
-    const QFileInfo info(path);
-    const QString folder = info.absolutePath();
-    const QString fileName = info.fileName();
+    // flush of its buffer meets a full disk, and renames the short file over the target; nor
+    // can it move to a new name without replacing what is there.
+    const QString folder = QFileInfo(newPath).absolutePath();
+    const QByteArray target = QFile::encodeName(newPath);
+    const bool inPlace = oldPath == newPath;
     auto fail = [&](const QString& what, int err) {
-        throw FileSystemError(describe(what, path, systemReason(err)));
+        throw FileSystemError(describe(what, newPath, systemReason(err)));
     };
 
     mode_t mode = S_IRUSR | S_IWUSR;
     struct stat existing {};
-    if (::stat(QFile::encodeName(path).constData(), &existing) == 0 && S_ISREG(existing.st_mode))
+    if (!oldPath.isEmpty() && ::stat(QFile::encodeName(oldPath).constData(), &existing) == 0 &&
+        S_ISREG(existing.st_mode))
         mode = existing.st_mode & 07777;
 
     QByteArray tempName =
-        QFile::encodeName(folder + QLatin1Char('/') + temporaryPrefix(fileName)) + "XXXXXX";
+        QFile::encodeName(folder + QLatin1Char('/') + kTemporaryPrefix) + "XXXXXX";
     const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
     if (fd < 0)
         fail(QStringLiteral("Cannot open file"), errno);
@@ -175,18 +246,49 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes) {
     // A file system that allocates late reports a full disk or a device error only here.
     if (::fsync(fd) != 0)
         abandon(QStringLiteral("Cannot write file"), errno);
+    struct stat written {};
+    if (::fstat(fd, &written) != 0)
+        abandon(QStringLiteral("Cannot stat file"), errno);
     if (::close(fd) != 0) {
         const int err = errno;
         ::unlink(tempName.constData());
         fail(QStringLiteral("Cannot write file"), err);
     }
-    if (::rename(tempName.constData(), QFile::encodeName(path).constData()) != 0) {
-        const int err = errno;
-        ::unlink(tempName.constData());
-        fail(QStringLiteral("Cannot write file"), err);
+    if (inPlace) {
+        if (::rename(tempName.constData(), target.constData()) != 0) {
+            const int err = errno;
+            ::unlink(tempName.constData());
+            fail(QStringLiteral("Cannot write file"), err);
+        }
+    } else {
+        try {
+            placeWithoutReplacing(tempName, target, newPath);
+        } catch (...) {
+            ::unlink(tempName.constData());
+            throw;
+        }
+        // The old name goes last; when it cannot, the new one goes too, so the note is never
+        // left under two names.
+        if (!oldPath.isEmpty() && ::unlink(QFile::encodeName(oldPath).constData()) != 0 &&
+            errno != ENOENT) {
+            const int err = errno;
+            ::unlink(target.constData());
+            throw FileSystemError(
+                describe(QStringLiteral("Cannot remove file"), oldPath, systemReason(err)));
+        }
     }
     flushFolder(folder);
-    removeLeftovers(folder, fileName);
+    const QString oldFolder = oldPath.isEmpty() ? folder : QFileInfo(oldPath).absolutePath();
+    if (oldFolder != folder)
+        flushFolder(oldFolder);
+    removeStaleTemporaries(folder);
+    return fingerprintOf(bytes, modifiedNsOf(written));
+}
+
+void writeFileAtomically(const QString& path, const QByteArray& bytes) {
+    struct stat st {};
+    const bool exists = ::stat(QFile::encodeName(path).constData(), &st) == 0;
+    replaceFile(exists ? path : QString(), path, bytes);
 }
 
 void ensureFolder(const QString& path) {

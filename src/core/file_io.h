@@ -1,5 +1,7 @@
 #pragma once
 
+#include "errors.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -10,27 +12,65 @@ namespace kelvara {
 
 QByteArray readWholeFile(const QString& path);
 
+// What a file held when the program last read or wrote it: enough to tell, before a save
+// replaces it, whether another program (a sync tool, an editor) changed it meanwhile.
+struct FileFingerprint {
+    qint64 size = -1;
+    qint64 modifiedNs = 0;
+    QByteArray sha256;
+
+    bool isKnown() const { return size >= 0; }
+    friend bool operator==(const FileFingerprint&, const FileFingerprint&) = default;
+};
+FileFingerprint fingerprintOf(const QByteArray& bytes, qint64 modifiedNs);
+
+// How a file stands against what the program last knew of it.
+enum class DiskState { Unchanged, Changed, Gone };
+// Reads the file's status, and its bytes only when its time differs from `known` and its size
+// does not: a file rewritten with the same bytes (a sync tool touching it) counts as unchanged,
+// and `known` takes its new time so that the next look needs the status alone.
+DiskState compareWithDisk(const QString& path, FileFingerprint& known);
+
 // A file's bytes together with its status-change time, read through one open descriptor: the
 // folder scan reads every note this way, so it costs no more system calls than a plain read.
 struct FileWithChangeTime {
     QByteArray bytes;
     QDateTime changed;
+    qint64 modifiedNs = 0;
 };
-FileWithChangeTime readFileWithChangeTime(const QString& path);
+// Raises FileSystemError for a file that is not a regular file (a FIFO would block the read) or
+// that is larger than `maxSize` bytes (a negative size: no limit).
+FileWithChangeTime readFileWithChangeTime(const QString& path, qint64 maxSize = -1);
 // The same for the entry `name` of the open folder `folderFd`: no walk of the whole path per
 // file when a scan reads a folder's notes. `path` names the file in error messages.
-FileWithChangeTime readFileWithChangeTimeAt(int folderFd, const char* name, const QString& path);
+FileWithChangeTime readFileWithChangeTimeAt(int folderFd, const char* name, const QString& path,
+                                            qint64 maxSize = -1);
 
-// Writes beside the target, then renames over it, so a failed or interrupted write leaves the
-// previous file byte for byte as it was. Every step (each write, the flush to the device, the
-// close) is checked before the rename, and the folder is flushed after it. A new file is
-// readable by its owner only; a rewritten file keeps its mode. The temporary file is hidden
-// and named after the target (see `isTemporaryFileName`); leftovers of an interrupted write
-// of the same target are removed once a write succeeds.
+// Raised by `replaceFile` when the new name is already taken: nothing was written or replaced.
+class TargetExistsError : public FileSystemError {
+public:
+    using FileSystemError::FileSystemError;
+};
+
+// The one way a note file is written. `bytes` go to a temporary file with a short name in the
+// folder of `newPath` (so a legal target name never makes it fail), which is flushed to the
+// device and then moved into place:
+// - `oldPath` equal to `newPath`: over the old file, atomically;
+// - `oldPath` empty: to `newPath`, which must not exist (TargetExistsError otherwise);
+// - `oldPath` another name in any folder: to `newPath` as above, then the old name is removed.
+// On any failure the old file is untouched, the temporary file is gone, nothing is left at
+// `newPath` that was not there, and the error names the real cause. Returns what was written.
+FileFingerprint replaceFile(const QString& oldPath, const QString& newPath,
+                            const QByteArray& bytes);
+
+// `replaceFile` over the same name, or a new file: a failed or interrupted write leaves the
+// previous file byte for byte as it was. A new file is readable by its owner only; a rewritten
+// file keeps its mode. Temporary files that an interrupted write left in the folder are removed
+// once they are old enough that no write can still be using them.
 void writeFileAtomically(const QString& path, const QByteArray& bytes);
 
-// Whether a file name is one of the temporary files `writeFileAtomically` writes beside its
-// target, which a listing of notes must not show.
+// Whether a file name is one of the temporary files the writes above leave while they run,
+// which a listing of notes must not show.
 bool isTemporaryFileName(const QString& fileName);
 
 // Creates the folder with every missing parent; an existing folder counts as success.

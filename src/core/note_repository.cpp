@@ -51,12 +51,23 @@ QString decodeUtf8Strictly(const QByteArray& bytes) {
     return text;
 }
 
-Note readNoteFile(int folderFd, const QByteArray& fileName, const QString& path) {
-    const qsizetype nameStart = path.lastIndexOf(QLatin1Char('/')) + 1;
-    const QString baseName =
-        path.sliced(nameStart, path.size() - nameStart - kNoteExtension.size());
-    const ParsedNoteName name = parseNoteFileName(baseName);
-    FileWithChangeTime file = readFileWithChangeTimeAt(folderFd, fileName.constData(), path);
+// The base name of a note file: without ".txt"; any other file (a search may list any) without
+// its last extension, or whole when it is all extension.
+QString noteBaseName(const QString& path) {
+    const QString fileName = path.sliced(path.lastIndexOf(QLatin1Char('/')) + 1);
+    if (fileName.endsWith(kNoteExtension))
+        return fileName.chopped(kNoteExtension.size());
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? fileName.first(dot) : fileName;
+}
+
+Note readNoteFile(int folderFd, const QByteArray& fileName, const QString& path, qint64 maxSize,
+                  FileFingerprint* fingerprint = nullptr) {
+    const ParsedNoteName name = parseNoteFileName(noteBaseName(path));
+    FileWithChangeTime file =
+        readFileWithChangeTimeAt(folderFd, fileName.constData(), path, maxSize);
+    if (fingerprint != nullptr)
+        *fingerprint = fingerprintOf(file.bytes, file.modifiedNs);
     return Note{name.id, name.title, decodeUtf8Strictly(file.bytes), file.changed, path};
 }
 
@@ -147,7 +158,8 @@ FolderNode scanFolder(OpenFolder& folder, const QString& folderPath, std::set<Fo
         const QString path = prefix + QFile::decodeName(entry.name);
         if (type == DT_REG && entry.name.endsWith(".txt")) {
             try {
-                node.notes.append(readNoteFile(folder.fd(), entry.name, path));
+                node.notes.append(
+                    readNoteFile(folder.fd(), entry.name, path, NoteRepository::kMaxNoteFileSize));
                 lines.append(QStringLiteral("Read note: ") + path);
             } catch (const std::exception& e) {
                 lines.append(QStringLiteral("Error parsing note file ") + path +
@@ -286,8 +298,22 @@ bool NoteRepository::insertNote(const Note& note, const QString& password,
     return insertNoteUnder(root, note, password, targetFolder);
 }
 
+Note NoteRepository::readNote(const QString& path, qint64 maxSize, FileFingerprint* fingerprint) {
+    return readNoteFile(AT_FDCWD, QFile::encodeName(path), path, maxSize, fingerprint);
+}
+
+FileFingerprint NoteRepository::replaceNote(const QString& oldPath, const QString& newPath,
+                                            const QByteArray& cipherText) {
+    try {
+        return replaceFile(oldPath, newPath, cipherText);
+    } catch (const TargetExistsError&) {
+        throw AppException(duplicateMessage(noteBaseName(newPath)));
+    }
+}
+
 bool NoteRepository::insertNoteUnder(const QString& root, const Note& note, const QString& password,
-                                     const std::optional<QString>& targetFolder) {
+                                     const std::optional<QString>& targetFolder,
+                                     FileFingerprint* written) {
     try {
         const QString folder = targetFolder.value_or(root);
         const QString name = sanitizeFilename(note.title);
@@ -301,7 +327,9 @@ bool NoteRepository::insertNoteUnder(const QString& root, const Note& note, cons
             debugLog(QStringLiteral("Created directory: ") + folder);
         }
         debugLog(QStringLiteral("Writing note to: ") + path);
-        writeFileAtomically(path, cipherText);
+        const FileFingerprint result = replaceNote(QString(), path, cipherText);
+        if (written != nullptr)
+            *written = result;
         debugLog(QStringLiteral("Note written successfully: ") + path);
         return true;
     } catch (const std::exception& e) {
@@ -310,7 +338,8 @@ bool NoteRepository::insertNoteUnder(const QString& root, const Note& note, cons
     }
 }
 
-bool NoteRepository::updateNote(const Note& note, const QString& password) {
+bool NoteRepository::updateNote(const Note& note, const QString& password,
+                                FileFingerprint* written) {
     try {
         const QString path = note.filePath;
         if (path.isEmpty())
@@ -323,17 +352,17 @@ bool NoteRepository::updateNote(const Note& note, const QString& password) {
         if (renaming && QFileInfo(newPath).isFile())
             throw AppException(duplicateMessage(name));
         const QByteArray cipherText = encipher(note.content, password);
-        if (renaming) {
+        // One step writes the new content under the new name and only then drops the old name,
+        // so a failure leaves the note where it was, as it was.
+        if (renaming)
             debugLog(QStringLiteral("Renaming note from ") + path + QStringLiteral(" to ") +
                      newPath);
-            QFile file(path);
-            if (!file.rename(newPath))
-                throw FileSystemError(QStringLiteral("Cannot rename file to '%1', path = '%2' (%3)")
-                                          .arg(newPath, path, file.errorString()));
+        const FileFingerprint result = replaceNote(path, newPath, cipherText);
+        if (written != nullptr)
+            *written = result;
+        if (renaming)
             debugLog(QStringLiteral("Note renamed successfully to ") + newPath);
-        }
         debugLog(QStringLiteral("Updating note at: ") + newPath);
-        writeFileAtomically(newPath, cipherText);
         debugLog(QStringLiteral("Note updated successfully: ") + newPath);
         return true;
     } catch (const std::exception& e) {

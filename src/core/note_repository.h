@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config_file.h"
+#include "file_io.h"
 #include "note.h"
 
 #include <QString>
@@ -36,13 +37,31 @@ public:
     static FolderNode _scanDirectory(const QString& folder,
                                      const std::function<bool()>& stopRequested = {});
 
+    // Largest file read as a note; no note can be this large, and reading it would only cost.
+    static constexpr qint64 kMaxNoteFileSize = 64LL * 1024 * 1024;
+
+    // One note file, not decrypted: the title and id from its name, its Base64 text as UTF-8,
+    // its change time. Raises when the file cannot be read, is not a regular file, is larger
+    // than `maxSize` or is not UTF-8. `fingerprint`, when given, receives what the file held.
+    // Touches no shared state.
+    static Note readNote(const QString& path, qint64 maxSize = kMaxNoteFileSize,
+                         FileFingerprint* fingerprint = nullptr);
+
+    // Puts `cipherText` at `newPath`, replacing `oldPath` (see replaceFile). A taken `newPath`
+    // raises the duplicate-title exception. Touches no shared state.
+    static FileFingerprint replaceNote(const QString& oldPath, const QString& newPath,
+                                       const QByteArray& cipherText);
+
+    // `written`, when given, receives what the new file holds.
     bool insertNote(const Note& note, const QString& password,
                     const std::optional<QString>& targetFolder = std::nullopt);
     // The steps of insertNote that follow the path lookup: safe on a worker thread.
     static bool insertNoteUnder(const QString& dataPath, const Note& note, const QString& password,
-                                const std::optional<QString>& targetFolder = std::nullopt);
+                                const std::optional<QString>& targetFolder = std::nullopt,
+                                FileFingerprint* written = nullptr);
     // Touches no shared state: safe on a worker thread.
-    static bool updateNote(const Note& note, const QString& password);
+    static bool updateNote(const Note& note, const QString& password,
+                           FileFingerprint* written = nullptr);
 
     static QString sanitizeFilename(const QString& title);
 

@@ -109,7 +109,8 @@ QFuture<void> NoteViewModel::loadNotes() {
 }
 
 QFuture<bool> NoteViewModel::insertNote(const Note& note, const QString& password,
-                                        const std::optional<QString>& targetFolder) {
+                                        const std::optional<QString>& targetFolder,
+                                        std::shared_ptr<FileFingerprint> written) {
     // The path lookup fills the shared cache and stays here; encrypting, writing and flushing
     // run on a worker so that a large note or a slow disk never stalls the window.
     QString root;
@@ -119,18 +120,22 @@ QFuture<bool> NoteViewModel::insertNote(const Note& note, const QString& passwor
         debugLog(QStringLiteral("Error inserting note: ") + errorText(e));
         return failedFuture<bool>(std::current_exception());
     }
-    QFuture<NoteWriteOutcome> written = QtConcurrent::run([root, note, password, targetFolder] {
-        return runWrite(
-            [&] { return NoteRepository::insertNoteUnder(root, note, password, targetFolder); });
-    });
-    return afterWrite(written, [] { return true; });
+    QFuture<NoteWriteOutcome> write =
+        QtConcurrent::run([root, note, password, targetFolder, written] {
+            return runWrite([&] {
+                return NoteRepository::insertNoteUnder(root, note, password, targetFolder,
+                                                       written.get());
+            });
+        });
+    return afterWrite(write, [] { return true; });
 }
 
-QFuture<bool> NoteViewModel::updateNote(const Note& note, const QString& password) {
-    QFuture<NoteWriteOutcome> written = QtConcurrent::run([note, password] {
-        return runWrite([&] { return NoteRepository::updateNote(note, password); });
+QFuture<bool> NoteViewModel::updateNote(const Note& note, const QString& password,
+                                        std::shared_ptr<FileFingerprint> written) {
+    QFuture<NoteWriteOutcome> write = QtConcurrent::run([note, password, written] {
+        return runWrite([&] { return NoteRepository::updateNote(note, password, written.get()); });
     });
-    return afterWrite(written, [this, note] {
+    return afterWrite(write, [this, note] {
         const std::optional<qint64> selectedId = _selectedNote ? _selectedNote->id : std::nullopt;
         if (selectedId == note.id) {
             _selectedNote = note;
@@ -162,14 +167,15 @@ QFuture<bool> NoteViewModel::afterWrite(QFuture<NoteWriteOutcome> written,
                 promise->finish();
                 return;
             }
-            loadNotes().then(this, [promise, fail, afterReload] {
-                try {
-                    promise->addResult(afterReload());
-                    promise->finish();
-                } catch (...) {
-                    fail(std::current_exception());
-                }
-            });
+            whenFinished<void>(loadNotes(), this,
+                               [promise, fail, afterReload](const QFuture<void>&) {
+                                   try {
+                                       promise->addResult(afterReload());
+                                       promise->finish();
+                                   } catch (...) {
+                                       fail(std::current_exception());
+                                   }
+                               });
         });
     return result;
 }

@@ -54,10 +54,13 @@ public:
     QFuture<void> loadNotes();
 
     // The repository's result after the reload; a write failure reaches the future unchanged
-    // and leaves the state as it was.
+    // and leaves the state as it was. `written`, when given, holds what the file holds once
+    // the future has finished successfully.
     QFuture<bool> insertNote(const Note& note, const QString& password,
-                             const std::optional<QString>& targetFolder = std::nullopt);
-    QFuture<bool> updateNote(const Note& note, const QString& password);
+                             const std::optional<QString>& targetFolder = std::nullopt,
+                             std::shared_ptr<FileFingerprint> written = {});
+    QFuture<bool> updateNote(const Note& note, const QString& password,
+                             std::shared_ptr<FileFingerprint> written = {});
 
     void selectNote(const Note& note);
     void clearSelectedNote();

@@ -78,7 +78,7 @@ public:
     int indexOfTab(const TabResources* resources) const;
 
     // Largest file the workspace reads as a note; bigger ones cannot be notes.
-    static constexpr qint64 kMaxNoteFileSize = 64LL * 1024 * 1024;
+    static constexpr qint64 kMaxNoteFileSize = NoteRepository::kMaxNoteFileSize;
 
 signals:
     // Once per installed record, also when nothing changed in value.

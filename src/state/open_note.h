@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/file_io.h"
 #include "core/note.h"
 #include "editor/editor_controller.h"
 #include "focus_handle.h"
@@ -47,6 +48,14 @@ public:
     // it need not be derived again (after opening and after a save).
     void primeBaseline(const QString& baseline, QByteArray utf8, int length);
 
+    // What the tab's file held when it was opened or last saved (unknown for a new note), and
+    // how the file stood against it when last looked at: a save compares again before it
+    // replaces the file, and the tab strip marks a tab whose file changed or went.
+    FileFingerprint& fileState() { return fileState_; }
+    void setFileState(FileFingerprint state) { fileState_ = std::move(state); }
+    DiskState diskState() const { return diskState_; }
+    void setDiskState(DiskState state) { diskState_ = state; }
+
 private:
     struct Baseline {
         QString key;
@@ -64,6 +73,8 @@ private:
     quint64 cachedRevision_ = ~quint64(0);
     QByteArray cachedJson_;
     Baseline baseline_;
+    FileFingerprint fileState_;
+    DiskState diskState_ = DiskState::Unchanged;
 };
 
 // One open tab. Records are values; copies share the tab's resources.

@@ -23,4 +23,19 @@ void deliverOnUiThread(QFuture<T> future, QObject* context, std::function<void(T
     watcher->setFuture(std::move(future));
 }
 
+// Calls `done` with the finished future itself on the thread of `context`, or drops it when
+// `context` is gone by then; for futures that may carry an exception or no value. Give it a
+// context that lives as long as the work can: the program-wide holders, not a page.
+template <typename T>
+void whenFinished(QFuture<T> future, QObject* context,
+                  std::function<void(const QFuture<T>&)> done) {
+    auto* watcher = new QFutureWatcher<T>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context,
+                     [watcher, done = std::move(done)] {
+                         watcher->deleteLater();
+                         done(watcher->future());
+                     });
+    watcher->setFuture(std::move(future));
+}
+
 } // namespace kelvara

@@ -3,6 +3,7 @@
 #include "core/debug_log.h"
 #include "core/errors.h"
 #include "dialogs/app_toast.h"
+#include "dialogs/confirmation_dialog.h"
 #include "dialogs/overlay_layer.h"
 #include "editor/editor_view.h"
 #include "editor_panel.h"
@@ -64,7 +65,7 @@ QWidget* centredText(const QString& text, QWidget* parent) {
 NotesScreen::NotesScreen(AppScope& scope, OverlayLayer* overlay, SetupOpener openSetup,
                          QWidget* parent)
     : QWidget(parent), scope_(scope), overlay_(overlay), openSetup_(std::move(openSetup)),
-      workspace_(new NotesWorkspace(scope, overlay, this)),
+      workspace_(&NotesWorkspace::of(scope, overlay)),
       searchController_(new TextController(QString(), this)),
       treeState_(new DirectoryTreeStateNotifier(this)) {
     setObjectName(QStringLiteral("notesScreen"));
@@ -402,6 +403,27 @@ void NotesScreen::showEvent(QShowEvent* event) {
 }
 
 void NotesScreen::changePath() {
+    // Changing the folder closes every tab: unsaved text would go without a word.
+    if (!scope_.hasAnyUnsavedChangesProvider().value()) {
+        changePathNow();
+        return;
+    }
+    if (!overlay_)
+        return;
+    QPointer<NotesScreen> self(this);
+    overlay_->showDialog(new ConfirmationDialog(
+        QStringLiteral("Unsaved Changes"),
+        QStringLiteral("You have unsaved changes. Are you sure you want to change the storage "
+                       "folder without saving?"),
+        QStringLiteral("Discard and Change"), QColor(0xEA, 0x54, 0x55),
+        [self] {
+            if (self)
+                self->changePathNow();
+        },
+        [] {}));
+}
+
+void NotesScreen::changePathNow() {
     try {
         scope_.noteRepositoryProvider().clearDataPath();
     } catch (const std::exception&) {

@@ -56,7 +56,7 @@ public:
     QLabel* leftErrorText() const { return leftErrorText_; }
     QPushButton* leftErrorButton() const { return leftErrorButton_; }
 
-    // The two actions of the layout.
+    // The two actions of the layout. "Change path" asks first when a tab has unsaved changes.
     void changePath();
     void changeDataPath();
 
@@ -73,6 +73,7 @@ private:
     void refreshLeft();
     void refreshRight();
     void updatePanelWidth();
+    void changePathNow();
     void openSetupThenReinitialize();
     void initializeWorkspace();
     void onSaveShortcut();

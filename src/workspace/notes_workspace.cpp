@@ -5,6 +5,7 @@
 #include "core/note_repository.h"
 #include "core/paths.h"
 #include "dialogs/app_toast.h"
+#include "dialogs/outside_change_dialog.h"
 #include "dialogs/overlay_layer.h"
 #include "dialogs/password_dialog.h"
 #include "dialogs/pin_generator.h"
@@ -18,6 +19,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -27,6 +29,8 @@
 namespace kelvara {
 
 namespace {
+
+constexpr int kOutsideCheckDelayMs = 300;
 
 QString boolText(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
@@ -48,13 +52,101 @@ struct NotesWorkspace::SaveSnapshot {
     QByteArray writtenJson;
     int writtenLength = 0;
     bool wasNew = false;
+    SaveMode mode = SaveMode::Create;
+    // Filled by the write: what the file holds afterwards.
+    std::shared_ptr<FileFingerprint> written = std::make_shared<FileFingerprint>();
 };
 
 NotesWorkspace::NotesWorkspace(AppScope& scope, OverlayLayer* overlay, QObject* parent)
     : QObject(parent), scope_(scope), notifier_(scope.notesScreenStateProvider()),
-      overlay_(overlay) {
+      overlay_(overlay), fileWatch_(new QFileSystemWatcher(this)), recheck_(new QTimer(this)) {
     // The exit prompt reads the flag; create its tracker with the workspace.
     scope_.hasAnyUnsavedChangesProvider();
+    // A sync tool replaces a file in several steps: look once they have settled.
+    recheck_->setSingleShot(true);
+    recheck_->setInterval(kOutsideCheckDelayMs);
+    connect(recheck_, &QTimer::timeout, this, &NotesWorkspace::checkOpenFiles);
+    connect(fileWatch_, &QFileSystemWatcher::fileChanged, recheck_, qOverload<>(&QTimer::start));
+    connect(fileWatch_, &QFileSystemWatcher::directoryChanged, recheck_,
+            qOverload<>(&QTimer::start));
+    connect(&notifier_, &NotesScreenStateNotifier::changed, this, &NotesWorkspace::watchOpenFiles);
+    // Coming back from another program is when its changes are most likely.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+        if (s == Qt::ApplicationActive)
+            recheck_->start();
+    });
+}
+
+NotesWorkspace& NotesWorkspace::of(AppScope& scope, OverlayLayer* overlay) {
+    NotesWorkspace* workspace = scope.kept<NotesWorkspace>();
+    if (workspace == nullptr) {
+        workspace = new NotesWorkspace(scope, overlay);
+        scope.keepForProgram(workspace);
+    }
+    workspace->setOverlay(overlay);
+    return *workspace;
+}
+
+void NotesWorkspace::setOverlay(OverlayLayer* overlay) {
+    overlay_ = overlay;
+}
+
+void NotesWorkspace::watchOpenFiles() {
+    QStringList wanted;
+    for (const OpenNote& tab : notifier_.state().openNotes) {
+        if (!tab.filePath)
+            continue;
+        // The folder as well: a file replaced by a rename loses its own watch, and a file put
+        // back is seen only there.
+        wanted << *tab.filePath << QFileInfo(*tab.filePath).path();
+    }
+    wanted.removeDuplicates();
+    // Every keystroke installs a record: only a change of the tabs' files costs a look.
+    if (wanted == watchedFor_)
+        return;
+    watchedFor_ = wanted;
+    QStringList watched = fileWatch_->files() + fileWatch_->directories();
+    QStringList gone;
+    for (const QString& path : watched)
+        if (!wanted.contains(path))
+            gone << path;
+    if (!gone.isEmpty())
+        fileWatch_->removePaths(gone);
+    QStringList added;
+    for (const QString& path : wanted)
+        if (!watched.contains(path) && QFileInfo::exists(path))
+            added << path;
+    // A path that cannot be watched is still looked at on activation and before every save.
+    if (!added.isEmpty())
+        fileWatch_->addPaths(added);
+}
+
+void NotesWorkspace::checkOpenFiles() {
+    // A copy: marking a tab installs a new record.
+    const QList<OpenNote> tabs = notifier_.state().openNotes;
+    for (const OpenNote& tab : tabs) {
+        if (!tab.filePath || tab.resources->isReleased() ||
+            savesInFlight_.contains(tab.resources.get()))
+            continue;
+        DiskState disk = DiskState::Unchanged;
+        if (tab.resources->fileState().isKnown())
+            disk = compareWithDisk(*tab.filePath, tab.resources->fileState());
+        else if (!QFileInfo(*tab.filePath).isFile())
+            disk = DiskState::Gone;
+        if (disk != tab.resources->diskState())
+            markDiskState(tab.resources, disk);
+    }
+    // A file replaced by a rename lost its watch: watch it anew.
+    watchedFor_.clear();
+    watchOpenFiles();
+    emit openFilesChecked();
+}
+
+void NotesWorkspace::markDiskState(const std::shared_ptr<TabResources>& tab, DiskState state) {
+    tab->setDiskState(state);
+    const int index = notifier_.indexOfTab(tab.get());
+    if (index >= 0) // the same record again: the tab strip redraws the tab's mark
+        notifier_.updateOpenNote(index, notifier_.state().openNotes[index]);
 }
 
 void NotesWorkspace::toastSuccess(const QString& message) {
@@ -87,26 +179,9 @@ std::optional<Note> NotesWorkspace::_readNoteFromFile(const QString& path) {
         return std::nullopt;
     }
     try {
-        // Search results can be any file; one that no note can be as large as is not read.
-        if (info.size() > NotesScreenStateNotifier::kMaxNoteFileSize)
-            throw FileSystemError(QStringLiteral("file too large"));
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw FileSystemError(
-                QStringLiteral("Cannot open file, path = '%1' (%2)").arg(path, file.errorString()));
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw FileSystemError(
-                QStringLiteral("Cannot read file, path = '%1' (%2)").arg(path, file.errorString()));
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString content = decoder.decode(bytes);
-        if (decoder.hasError())
-            throw FormatError(QStringLiteral("Invalid UTF-8 byte sequence"));
-        // The base name without its last extension (a name that is all extension stays whole).
-        const QString baseName =
-            info.completeBaseName().isEmpty() ? info.fileName() : info.completeBaseName();
-        const ParsedNoteName name = parseNoteFileName(baseName);
-        return Note{name.id, name.title, std::move(content), info.lastRead(), path};
+        Note note = NoteRepository::readNote(path);
+        note.date = info.lastRead();
+        return note;
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("Error reading note file ") + path + QStringLiteral(": ") +
                  errorText(e));
@@ -147,6 +222,9 @@ void NotesWorkspace::openVerifiedNote(const Note& note, const QString& path,
             editor::EditorController::fromJson(plainText));
         const int length = editor->length();
         auto resources = std::make_shared<TabResources>(note.title, editor.release());
+        // The file as it was read; its time is not known here, so the first look compares the
+        // bytes and learns it.
+        resources->setFileState(fingerprintOf(note.content.toUtf8(), -1));
         OpenNote tab{note, path, plainText, resources, std::nullopt};
         // The first answer of change tracking doubles as the log line below.
         QByteArray baseline = plainText.toUtf8();
@@ -220,29 +298,111 @@ void NotesWorkspace::_saveNote(std::function<void()> onSuccess) {
     });
 }
 
+namespace {
+
+// "<title> (copy)", then "(copy 2)" and on: the first whose file is free in `folder`.
+QString copyTitle(const QString& folder, const QString& title) {
+    for (int n = 1;; ++n) {
+        const QString candidate = n == 1 ? title + QStringLiteral(" (copy)")
+                                         : title + QStringLiteral(" (copy %1)").arg(n);
+        if (!QFileInfo::exists(joinPath(folder, NoteRepository::sanitizeFilename(candidate) +
+                                                    QStringLiteral(".txt"))))
+            return candidate;
+    }
+}
+
+} // namespace
+
 void NotesWorkspace::writeNote(std::shared_ptr<TabResources> tab, const QString& password,
                                std::function<void()> onSuccess) {
+    const int index = notifier_.indexOfTab(tab.get());
+    if (index < 0 || tab->isReleased())
+        return;
+    const OpenNote& record = notifier_.state().openNotes[index];
+    if (!record.note || !record.filePath) {
+        startWrite(tab, password, std::move(onSuccess), SaveMode::Create);
+        return;
+    }
+    // Another program may have changed or removed the file since the tab last read or wrote
+    // it: replacing it without a word would lose that version.
+    DiskState disk = DiskState::Unchanged;
+    if (tab->fileState().isKnown())
+        disk = compareWithDisk(*record.filePath, tab->fileState());
+    else if (!QFileInfo(*record.filePath).isFile())
+        disk = DiskState::Gone;
+    if (disk != tab->diskState())
+        markDiskState(tab, disk);
+    if (disk == DiskState::Gone) {
+        // Nothing else holds this text: the save puts the file back.
+        startWrite(tab, password, std::move(onSuccess), SaveMode::Recreate);
+        return;
+    }
+    if (disk == DiskState::Unchanged) {
+        startWrite(tab, password, std::move(onSuccess), SaveMode::Update);
+        return;
+    }
+    debugLog(QStringLiteral("Note changed outside since it was read: ") + *record.filePath);
+    if (!overlay_)
+        return;
+    QPointer<NotesWorkspace> self(this);
+    overlay_->showDialog(new OutsideChangeDialog(
+        [self, tab, password, onSuccess] {
+            if (self)
+                self->startWrite(tab, password, onSuccess, SaveMode::Update);
+        },
+        [self, tab, password, onSuccess] {
+            if (self)
+                self->startWrite(tab, password, onSuccess, SaveMode::Copy);
+        },
+        [self, tab] {
+            if (self)
+                self->restoreFocus(tab);
+        }));
+}
+
+void NotesWorkspace::startWrite(std::shared_ptr<TabResources> tab, const QString& password,
+                                std::function<void()> onSuccess, SaveMode mode) {
     const int index = notifier_.indexOfTab(tab.get());
     if (index < 0 || tab->isReleased())
         return;
     SaveSnapshot snap;
     snap.tab = tab;
     snap.before = notifier_.state().openNotes[index];
-    snap.wasNew = !snap.before.note.has_value();
+    snap.mode = mode;
+    snap.wasNew = mode == SaveMode::Create;
     // What is written is what this tab counts as saved afterwards, whatever is typed meanwhile.
     snap.writtenJson = tab->currentJson();
     snap.writtenLength = tab->editorController()->length();
     const std::optional<Note>& old = snap.before.note;
-    snap.record =
-        Note{old ? old->id : std::nullopt, tab->titleController()->text().trimmed(),
-             QString::fromUtf8(snap.writtenJson), old ? old->date : QDateTime::currentDateTime(),
-             snap.before.filePath.value_or(QString())};
+    const QString folder = snap.before.filePath ? QFileInfo(*snap.before.filePath).path()
+                                                : snap.before.folderPath.value_or(QString());
+    QString title = tab->titleController()->text().trimmed();
+    if (mode == SaveMode::Copy)
+        title = copyTitle(folder, title);
+    snap.record = Note{old ? old->id : std::nullopt, title, QString::fromUtf8(snap.writtenJson),
+                       old ? old->date : QDateTime::currentDateTime(),
+                       snap.before.filePath.value_or(QString())};
 
     NoteViewModel& viewModel = scope_.noteViewModelProvider();
-    QFuture<bool> write = snap.wasNew
-                              ? viewModel.insertNote(snap.record, password, snap.before.folderPath)
-                              : viewModel.updateNote(snap.record, password);
-    write.then(this, [this, snap, onSuccess](QFuture<bool> done) {
+    QFuture<bool> write;
+    switch (mode) {
+    case SaveMode::Create:
+        write = viewModel.insertNote(snap.record, password, snap.before.folderPath, snap.written);
+        break;
+    case SaveMode::Update:
+        write = viewModel.updateNote(snap.record, password, snap.written);
+        break;
+    case SaveMode::Recreate:
+    case SaveMode::Copy:
+        write = viewModel.insertNote(snap.record, password, folder, snap.written);
+        break;
+    }
+    // Its own write changes the file: not a change from outside.
+    savesInFlight_.insert(tab.get());
+    // Delivered to this object, which lives as long as the program: a save finishes with its
+    // toast and its tab brought up to date whatever happened to the page meanwhile.
+    whenFinished<bool>(write, this, [this, snap, onSuccess](const QFuture<bool>& done) {
+        savesInFlight_.remove(snap.tab.get());
         try {
             done.result();
         } catch (...) {
@@ -266,6 +426,12 @@ void NotesWorkspace::finishSave(const SaveSnapshot& snap, std::function<void()> 
                                  : QStringLiteral("Note updated successfully"));
         return;
     }
+    snap.tab->setFileState(*snap.written);
+    snap.tab->setDiskState(DiskState::Unchanged);
+    // The tab now stands for the copy: its title names the copy's file, so the next save
+    // writes the copy again and not over the file changed outside.
+    if (snap.mode == SaveMode::Copy)
+        snap.tab->titleController()->setText(snap.record.title);
     const QString written = snap.record.content;
     snap.tab->primeBaseline(written, snap.writtenJson, snap.writtenLength);
     notifier_.updateOpenNote(index,
@@ -302,17 +468,12 @@ void NotesWorkspace::_finalizeNoteUpdate(const SaveSnapshot& snap, int index) {
     try {
         const OpenNote& tab = notifier_.state().openNotes.at(index);
         // The name the store wrote: the title given with the password, not one typed since.
+        // The store has already moved the file there in the same step as the write, so a file
+        // found under the old name now is another program's and stays where it is.
         const QString oldPath = tab.filePath.value_or(QString());
         const QString newPath =
             joinPath(QFileInfo(oldPath).path(),
                      NoteRepository::sanitizeFilename(snap.record.title) + QStringLiteral(".txt"));
-        if (oldPath != newPath && QFileInfo::exists(oldPath)) {
-            QFile file(oldPath);
-            if (!file.rename(newPath))
-                debugLog(QStringLiteral("Error renaming file from ") + oldPath +
-                         QStringLiteral(" to ") + newPath + QStringLiteral(": ") +
-                         file.errorString());
-        }
         scope_.noteViewModelProvider().loadNotes();
         OpenNote next{snap.record, newPath, snap.record.content, tab.resources, std::nullopt};
         notifier_.updateOpenNote(index, next);
@@ -492,25 +653,26 @@ void NotesWorkspace::_deleteFile(const QString& path) {
         emit deletionFinished(false);
         return;
     }
-    scope_.noteViewModelProvider().loadNotes().then(this, [this, path] {
-        try {
-            const NotesScreenState state = notifier_.state();
-            for (const OpenNote& tab : state.openNotes) {
-                if (tab.filePath != path)
-                    continue;
-                tab.editorController()->collapseSelectionToStart();
-                closeTab(tab.resources);
-                break;
+    whenFinished<void>(
+        scope_.noteViewModelProvider().loadNotes(), this, [this, path](const QFuture<void>&) {
+            try {
+                const NotesScreenState state = notifier_.state();
+                for (const OpenNote& tab : state.openNotes) {
+                    if (tab.filePath != path)
+                        continue;
+                    tab.editorController()->collapseSelectionToStart();
+                    closeTab(tab.resources);
+                    break;
+                }
+                if (state.openNotes.isEmpty() || scope_.selectedPath().value() == path)
+                    clearSelectionCells();
+                toastSuccess(QStringLiteral("Note deleted successfully"));
+                emit deletionFinished(true);
+            } catch (const std::exception& e) {
+                toastError(QStringLiteral("Error deleting note: ") + errorText(e));
+                emit deletionFinished(false);
             }
-            if (state.openNotes.isEmpty() || scope_.selectedPath().value() == path)
-                clearSelectionCells();
-            toastSuccess(QStringLiteral("Note deleted successfully"));
-            emit deletionFinished(true);
-        } catch (const std::exception& e) {
-            toastError(QStringLiteral("Error deleting note: ") + errorText(e));
-            emit deletionFinished(false);
-        }
-    });
+        });
 }
 
 namespace {

@@ -5,14 +5,18 @@
 #include "state/notes_screen_state.h"
 #include "state/open_note.h"
 
+#include <QFileSystemWatcher>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+#include <QTimer>
 #include <functional>
 #include <optional>
 
 namespace kelvara {
 
 class OverlayLayer;
+
 class TextController;
 
 // The life of a note in the workspace: open, create, save, close, delete and search. It works
@@ -22,6 +26,16 @@ class NotesWorkspace : public QObject {
     Q_OBJECT
 public:
     NotesWorkspace(AppScope& scope, OverlayLayer* overlay, QObject* parent = nullptr);
+
+    // The program's one workspace, kept in `scope` so that it outlives every page that shows
+    // it: a save or deletion in flight when the Notes page goes still finishes. Made on first
+    // use; `overlay` becomes where its prompts and toasts appear.
+    static NotesWorkspace& of(AppScope& scope, OverlayLayer* overlay);
+    void setOverlay(OverlayLayer* overlay);
+
+    // Looks again at the files of the open tabs and marks those that another program changed
+    // or removed (the file watch and the window's activation call it too).
+    void checkOpenFiles();
 
     NotesScreenStateNotifier& notifier() const { return notifier_; }
 
@@ -63,11 +77,19 @@ signals:
     void saveFinished(bool succeeded);
     void deletionFinished(bool succeeded);
     void searchFinished();
+    void openFilesChecked();
 
 private:
+    // What a save does with the store: a new note, the tab's file rewritten, the tab's file
+    // put back after it went, or a copy beside a file that was changed outside.
+    enum class SaveMode { Create, Update, Recreate, Copy };
     struct SaveSnapshot;
     void writeNote(std::shared_ptr<TabResources> tab, const QString& password,
                    std::function<void()> onSuccess);
+    void startWrite(std::shared_ptr<TabResources> tab, const QString& password,
+                    std::function<void()> onSuccess, SaveMode mode);
+    void markDiskState(const std::shared_ptr<TabResources>& tab, DiskState state);
+    void watchOpenFiles();
     void finishSave(const SaveSnapshot& snapshot, std::function<void()> onSuccess);
     void _finalizeNoteCreation(const SaveSnapshot& snapshot, int index);
     void _finalizeNoteUpdate(const SaveSnapshot& snapshot, int index);
@@ -86,6 +108,10 @@ private:
     NotesScreenStateNotifier& notifier_;
     QPointer<OverlayLayer> overlay_;
     QPointer<TextController> searchController_;
+    QFileSystemWatcher* fileWatch_;
+    QStringList watchedFor_;
+    QSet<const TabResources*> savesInFlight_;
+    QTimer* recheck_;
 };
 
 } // namespace kelvara

@@ -34,6 +34,9 @@ constexpr int kCloseIconPx = 16;
 constexpr int kTabSpacing = 4;
 constexpr qreal kTabRadius = 4;
 constexpr char16_t kCloseGlyph = 0xe5cd;
+constexpr char16_t kWarningGlyph = 0xe002;
+constexpr int kWarningPx = 14;
+const QColor kWarningColour(0xE6, 0x51, 0x00);
 
 // The standard ease-out curve: cubic Bezier (0, 0) (0.58, 1).
 QEasingCurve easeOut() {
@@ -42,6 +45,18 @@ QEasingCurve easeOut() {
     return curve;
 }
 } // namespace
+
+QString outsideNote(DiskState state) {
+    switch (state) {
+    case DiskState::Unchanged:
+        break;
+    case DiskState::Changed:
+        return QObject::tr("Changed outside Kelvara");
+    case DiskState::Gone:
+        return QObject::tr("Deleted or moved outside Kelvara");
+    }
+    return {};
+}
 
 // ---- TabLabelArea --------------------------------------------------------------------------
 
@@ -57,15 +72,23 @@ QFont TabLabelArea::labelFont() const {
     return f;
 }
 
-void TabLabelArea::setContent(const QString& label, bool unsaved, bool active) {
-    if (label == label_ && unsaved == unsaved_ && active == active_)
+void TabLabelArea::setContent(const QString& label, bool unsaved, bool active,
+                              const QString& outsideNote) {
+    if (label == label_ && unsaved == unsaved_ && active == active_ && outsideNote == outsideNote_)
         return;
-    const bool resized = unsaved != unsaved_ || active != active_;
+    const bool resized =
+        unsaved != unsaved_ || active != active_ || outsideNote.isEmpty() != outsideNote_.isEmpty();
     label_ = label;
     unsaved_ = unsaved;
     active_ = active;
+    outsideNote_ = outsideNote;
     setAccessibleName(label_);
-    setAccessibleDescription(unsaved_ ? tr("Unsaved changes") : QString());
+    QStringList description;
+    if (unsaved_)
+        description << tr("Unsaved changes");
+    if (!outsideNote_.isEmpty())
+        description << outsideNote_;
+    setAccessibleDescription(description.join(QStringLiteral(". ")));
     if (resized)
         updateGeometry();
     update();
@@ -73,10 +96,14 @@ void TabLabelArea::setContent(const QString& label, bool unsaved, bool active) {
 
 bool TabLabelArea::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
-        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), label_, this);
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), tooltipText(), this);
         return true;
     }
     return QAbstractButton::event(event);
+}
+
+QString TabLabelArea::tooltipText() const {
+    return outsideNote_.isEmpty() ? label_ : label_ + QLatin1Char('\n') + outsideNote_;
 }
 
 QString TabLabelArea::elidedLabel() const {
@@ -84,7 +111,8 @@ QString TabLabelArea::elidedLabel() const {
 }
 
 QSize TabLabelArea::sizeHint() const {
-    const int mark = unsaved_ ? kMarkMargin + kMarkSize : 0;
+    const int mark = (unsaved_ ? kMarkMargin + kMarkSize : 0) +
+                     (outsideNote_.isEmpty() ? 0 : kMarkMargin + kWarningPx);
     const int textHeight = QFontMetrics(labelFont()).height();
     return {kPadH + mark + kGap + kLabelWidth + kPadH, kPadV + textHeight + kPadV};
 }
@@ -100,6 +128,14 @@ void TabLabelArea::paintEvent(QPaintEvent*) {
         painter.setBrush(kPrimaryColor);
         painter.drawEllipse(dot);
         x += kMarkSize;
+    }
+    if (!outsideNote_.isEmpty()) {
+        x += kMarkMargin;
+        painter.setPen(kWarningColour);
+        painter.setFont(materialIconsFont(kWarningPx));
+        painter.drawText(QRect(x, 0, kWarningPx, height()), Qt::AlignCenter,
+                         QString(QChar(kWarningGlyph)));
+        x += kWarningPx;
     }
     x += kGap;
     painter.setPen(Qt::black);
@@ -137,8 +173,9 @@ NoteTabWidget::NoteTabWidget(QWidget* parent)
     connect(close_, &QToolButton::clicked, this, &NoteTabWidget::closeRequested);
 }
 
-void NoteTabWidget::setContent(const QString& label, bool unsaved, bool active) {
-    label_->setContent(label, unsaved, active);
+void NoteTabWidget::setContent(const QString& label, bool unsaved, bool active,
+                               const QString& outsideNote) {
+    label_->setContent(label, unsaved, active, outsideNote);
     if (active_ != active) {
         active_ = active;
         update();
@@ -233,7 +270,8 @@ void TabStrip::showTabs(const QList<OpenNote>& notes, int activeIndex) {
                  (unsaved ? QStringLiteral("true") : QStringLiteral("false")));
         debugLog(QStringLiteral("Tab ") + index + QStringLiteral(": title=") + title +
                  QStringLiteral(", savedTitle=") + (note.note ? note.note->title : QString()));
-        tabs_[static_cast<size_t>(i)]->setContent(tabLabel(title), unsaved, i == activeIndex);
+        tabs_[static_cast<size_t>(i)]->setContent(tabLabel(title), unsaved, i == activeIndex,
+                                                  outsideNote(note.resources->diskState()));
     }
     row_->adjustSize();
     if (activeIndex != lastActive_ && activeIndex >= 0 && activeIndex < count()) {

@@ -17,6 +17,10 @@ namespace kelvara {
 
 class ScrollArrow;
 
+// What the tab strip says of a tab whose file another program changed or removed; empty when
+// the file is as the tab left it.
+QString outsideNote(DiskState state);
+
 // The label area of one tab: the unsaved mark, then the label elided in a 180 px box.
 class TabLabelArea : public QAbstractButton {
     Q_OBJECT
@@ -24,17 +28,21 @@ public:
     static constexpr int kLabelWidth = 180;
 
     explicit TabLabelArea(QWidget* parent = nullptr);
-    void setContent(const QString& label, bool unsaved, bool active);
+    // `outsideNote`, when not empty, says what another program did to the note's file; the tab
+    // then carries a warning mark and the note in its tooltip.
+    void setContent(const QString& label, bool unsaved, bool active,
+                    const QString& outsideNote = {});
 
     const QString& label() const { return label_; }
     bool showsUnsavedMark() const { return unsaved_; }
+    const QString& outsideNote() const { return outsideNote_; }
     bool isActiveTab() const { return active_; }
     // The text as drawn in the label box.
     QString elidedLabel() const;
     QSize sizeHint() const override;
-    // The tooltip: the whole label. Shown by hand, since a widget's tooltip would also be read
-    // out as its description.
-    const QString& tooltipText() const { return label_; }
+    // The tooltip: the whole label, and what happened to the file outside. Shown by hand, since
+    // a widget's tooltip would also be read out as its description.
+    QString tooltipText() const;
 
 protected:
     bool event(QEvent* event) override;
@@ -46,6 +54,7 @@ private:
     QString label_;
     bool unsaved_ = false;
     bool active_ = false;
+    QString outsideNote_;
 };
 
 // One tab: label area and close button on a rounded background.
@@ -53,7 +62,8 @@ class NoteTabWidget : public QWidget {
     Q_OBJECT
 public:
     explicit NoteTabWidget(QWidget* parent = nullptr);
-    void setContent(const QString& label, bool unsaved, bool active);
+    void setContent(const QString& label, bool unsaved, bool active,
+                    const QString& outsideNote = {});
 
     TabLabelArea* labelArea() const { return label_; }
     QToolButton* closeButton() const { return close_; }

@@ -17,7 +17,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -140,15 +142,20 @@ private slots:
         QCOMPARE(notes->labelColor(), QColor(0xFF3554C1));
     }
 
-    // A click on a tab leaves the focus in the field, which holds the page; once the focus
-    // leaves it the page goes, and the next visit builds it anew.
-    void aFocusedTextFieldHoldsItsPage() {
+    // The page that goes gives the keyboard away: keys typed after the switch reach neither its
+    // field nor its shortcuts, the page is released once the slide has ended, and the next
+    // visit builds it anew.
+    void theHiddenPageGivesTheFocusAway() {
         int notesBuilt = 0;
-        QLineEdit* field = nullptr;
+        int closes = 0;
+        QPointer<QLineEdit> field;
         HomeScreen home([&] {
             ++notesBuilt;
             auto* page = new QWidget;
             field = new QLineEdit(page);
+            auto* close = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), page);
+            close->setContext(Qt::WindowShortcut);
+            QObject::connect(close, &QShortcut::activated, [&closes] { ++closes; });
             return page;
         });
         home.resize(1280, 720);
@@ -156,21 +163,19 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&home));
         field->setFocus();
         QTest::keyClicks(field, QStringLiteral("half a thought"));
-        QWidget* notesPage = home.pages()->page(0);
+        QTest::keyClick(field, Qt::Key_W, Qt::ControlModifier);
+        QCOMPARE(closes, 1); // the shortcut works while its page is shown
 
         QTest::mouseClick(home.tab(1), Qt::LeftButton);
-        QTRY_VERIFY(!home.pages()->isSliding());
-        QCOMPARE(home.pages()->page(0), notesPage);
-        QCOMPARE(QApplication::focusWidget(), field);
-
-        QTest::mouseClick(home.tab(0), Qt::LeftButton);
-        QCOMPARE(notesBuilt, 1);
+        QCOMPARE(QApplication::focusWidget(), home.tab(1));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("more"));
         QCOMPARE(field->text(), QStringLiteral("half a thought"));
-
-        QTest::mouseClick(home.tab(1), Qt::LeftButton);
         QTRY_VERIFY(!home.pages()->isSliding());
-        home.tab(1)->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(home.pages()->page(0) == nullptr);
+        QVERIFY(field.isNull());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
+        QCOMPARE(closes, 1);
+
         QTest::mouseClick(home.tab(0), Qt::LeftButton);
         QCOMPARE(notesBuilt, 2);
     }

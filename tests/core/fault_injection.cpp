@@ -93,6 +93,48 @@ int rename(const char* from, const char* to) {
     return next(from, to);
 }
 
+int renameat2(int fromFd, const char* from, int toFd, const char* to, unsigned int flags) {
+    static const auto next =
+        real<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+    using kelvara::test::FaultyCall;
+    if (armed.on && isSaveTemporary(from)) {
+        if (armed.call == FaultyCall::RenameNoReplace) {
+            ++armed.hits;
+            errno = armed.error;
+            return -1;
+        }
+        if (armed.call == FaultyCall::NoReplaceUnsupported || armed.call == FaultyCall::Link) {
+            ++armed.hits;
+            errno = EINVAL;
+            return -1;
+        }
+    }
+    return next(fromFd, from, toFd, to, flags);
+}
+
+int link(const char* from, const char* to) {
+    static const auto next = real<int (*)(const char*, const char*)>("link");
+    if (armed.on && armed.call == kelvara::test::FaultyCall::Link && isSaveTemporary(from)) {
+        ++armed.hits;
+        errno = armed.error;
+        return -1;
+    }
+    return next(from, to);
+}
+
+int unlink(const char* path) {
+    static const auto next = real<int (*)(const char*)>("unlink");
+    const std::size_t n = std::strlen(path);
+    // Once: the removal that undoes the move must still work, as it would on a real disk.
+    if (armed.on && armed.call == kelvara::test::FaultyCall::UnlinkOld && armed.hits == 0 &&
+        n > 4 && std::strcmp(path + n - 4, ".txt") == 0) {
+        ++armed.hits;
+        errno = armed.error;
+        return -1;
+    }
+    return next(path);
+}
+
 } // extern "C"
 
 namespace kelvara::test {

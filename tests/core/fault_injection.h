@@ -3,11 +3,26 @@
 // Makes the next matching system call of a note write fail, for the lifetime of the object,
 // as a failing disk would: the C library's write, fsync, close and rename are replaced in the
 // test program by versions that pass through unless armed. Only calls on the hidden temporary
-// file of a save are touched, so Qt and the test itself are never affected.
+// file of a save (or, for UnlinkOld, on a note file) are touched, so Qt and the test itself are
+// never affected.
 
 namespace kelvara::test {
 
-enum class FaultyCall { Write, ShortWrite, Fsync, Close, Rename };
+// RenameNoReplace: the move of the temporary file to a new name fails with the error.
+// NoReplaceUnsupported: that move answers that the file system lacks it (the error is unused).
+// Link: as NoReplaceUnsupported, and the link that stands in for it fails with the error.
+// UnlinkOld: removing the note's old name after the move fails with the error, once.
+enum class FaultyCall {
+    Write,
+    ShortWrite,
+    Fsync,
+    Close,
+    Rename,
+    RenameNoReplace,
+    NoReplaceUnsupported,
+    Link,
+    UnlinkOld
+};
 
 class InjectedFault {
 public:

@@ -20,9 +20,9 @@
 #include <unistd.h>
 
 using namespace kelvara;
+using kelvara::test::failureText;
 using kelvara::test::FaultyCall;
 using kelvara::test::InjectedFault;
-using kelvara::test::failureText;
 using kelvara::test::LogCapture;
 using kelvara::test::Sandbox;
 
@@ -112,6 +112,12 @@ private slots:
     void fullDiskKeepsTheConfiguration();
     void failingDevice_data();
     void failingDevice();
+    void failedRenamingSaveKeepsTheNote_data();
+    void failedRenamingSaveKeepsTheNote();
+    void fileSystemWithoutNoReplace();
+    void nameTakenMeanwhileIsNeverReplaced();
+    void longNamesSaveAndRename_data();
+    void longNamesSaveAndRename();
     void failedInsertLeavesNothing();
     void permissions();
     void leftoversAreNeverNotesAndGoWithTheNextSave();
@@ -231,6 +237,124 @@ void TestSafeWrites::failingDevice() {
     QCOMPARE(everyEntry(storage()), QStringList{QStringLiteral("Plans.txt")});
 }
 
+void TestSafeWrites::failedRenamingSaveKeepsTheNote_data() {
+    QTest::addColumn<FaultyCall>("call");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("namesOldFile"); // the failure is about the old name, not the new
+    QTest::newRow("write") << FaultyCall::Write << ENOSPC << false;
+    QTest::newRow("flush") << FaultyCall::Fsync << EIO << false;
+    QTest::newRow("close") << FaultyCall::Close << EDQUOT << false;
+    QTest::newRow("move to the new name") << FaultyCall::RenameNoReplace << EIO << false;
+    QTest::newRow("link to the new name") << FaultyCall::Link << EIO << false;
+    QTest::newRow("remove the old name") << FaultyCall::UnlinkOld << EACCES << true;
+}
+
+// A save that changes the title writes under the new name and drops the old one in one step:
+// whichever step fails, the note stays under its old name with its old bytes, nothing else is
+// left in the folder, and the same save works once the fault is gone.
+void TestSafeWrites::failedRenamingSaveKeepsTheNote() {
+    QFETCH(FaultyCall, call);
+    QFETCH(int, error);
+    QFETCH(bool, namesOldFile);
+    const QString path = writeOldNote(QStringLiteral("Plans"));
+    const QString renamed = storage() + QStringLiteral("/Plans 2027.txt");
+    const QByteArray before = Sandbox::readFile(path);
+    const Note note = storedNote(QStringLiteral("Plans 2027"), documentOfSize(300), path);
+    QString failure;
+    {
+        InjectedFault fault(call, error);
+        failure = failureText([&] { NoteRepository::updateNote(note, kPassword); });
+        QVERIFY(fault.hits() > 0);
+    }
+    QCOMPARE(failure, QStringLiteral("%1, path = '%2' (%3)")
+                          .arg(namesOldFile ? QStringLiteral("Cannot remove file")
+                                            : QStringLiteral("Cannot write file"),
+                               namesOldFile ? path : renamed, reason(error)));
+    QCOMPARE(Sandbox::readFile(path), before);
+    QCOMPARE(everyEntry(storage()), QStringList{QStringLiteral("Plans.txt")});
+
+    QVERIFY(NoteRepository::updateNote(note, kPassword));
+    QCOMPARE(everyEntry(storage()), QStringList{QStringLiteral("Plans 2027.txt")});
+    QCOMPARE(EncryptionService::decryptBytes(Sandbox::readFile(renamed), kPassword).value_or(""),
+             note.content.toUtf8());
+}
+
+// Some network and FUSE file systems refuse the no-replace move; a link onto the new name
+// gives the same guarantee there.
+void TestSafeWrites::fileSystemWithoutNoReplace() {
+    InjectedFault fault(FaultyCall::NoReplaceUnsupported, 0);
+    const QString path = writeOldNote(QStringLiteral("Plans"));
+    const Note note = storedNote(QStringLiteral("Ideas"), documentOfSize(300), path);
+    QVERIFY(NoteRepository::updateNote(note, kPassword));
+    QVERIFY(fault.hits() > 0);
+    const QString ideas = storage() + QStringLiteral("/Ideas.txt");
+    QCOMPARE(everyEntry(storage()), QStringList{QStringLiteral("Ideas.txt")});
+    QCOMPARE(EncryptionService::decryptBytes(Sandbox::readFile(ideas), kPassword).value_or(""),
+             note.content.toUtf8());
+
+    const QString other = writeOldNote(QStringLiteral("Other"));
+    const QByteArray otherBefore = Sandbox::readFile(other);
+    const QString error = failureText([&] {
+        NoteRepository::replaceNote(ideas, other, EncryptionService::encryptBytes("[]", kPassword));
+    });
+    QCOMPARE(error,
+             QStringLiteral("Exception: A note with the title \"Other\" already exists in this "
+                            "folder"));
+    QCOMPARE(Sandbox::readFile(other), otherBefore);
+    QCOMPARE(everyEntry(storage()),
+             (QStringList{QStringLiteral("Ideas.txt"), QStringLiteral("Other.txt")}));
+}
+
+// Another program (a sync tool) may create the new name after the save looked: the move
+// refuses to replace it, and both files stay as they were.
+void TestSafeWrites::nameTakenMeanwhileIsNeverReplaced() {
+    const QString path = writeOldNote(QStringLiteral("Plans"));
+    const QString taken = writeOldNote(QStringLiteral("Ideas"));
+    const QByteArray plansBefore = Sandbox::readFile(path);
+    const QByteArray takenBefore = Sandbox::readFile(taken);
+    for (const QString& oldPath : {path, QString()}) {
+        const QString error = failureText([&] {
+            NoteRepository::replaceNote(oldPath, taken,
+                                        EncryptionService::encryptBytes("[]", kPassword));
+        });
+        QCOMPARE(error,
+                 QStringLiteral("Exception: A note with the title \"Ideas\" already exists in "
+                                "this folder"));
+    }
+    QCOMPARE(Sandbox::readFile(path), plansBefore);
+    QCOMPARE(Sandbox::readFile(taken), takenBefore);
+    QCOMPARE(everyEntry(storage()),
+             (QStringList{QStringLiteral("Ideas.txt"), QStringLiteral("Plans.txt")}));
+}
+
+void TestSafeWrites::longNamesSaveAndRename_data() {
+    QTest::addColumn<int>("bytes"); // of the whole file name, ".txt" included
+    for (const int bytes : {234, 235, 240, 250, 255})
+        QTest::addRow("%d bytes", bytes) << bytes;
+}
+
+// A file name the system allows is a title the program can save: the temporary file's own
+// name never makes it fail.
+void TestSafeWrites::longNamesSaveAndRename() {
+    QFETCH(int, bytes);
+    // Three bytes a character, padded with ASCII to the exact length.
+    const int wide = (bytes - 4) / 3;
+    const QString title = QString(wide, QChar(0x6F22)) + QString(bytes - 4 - wide * 3, u'a');
+    QCOMPARE((title + QStringLiteral(".txt")).toUtf8().size(), bytes);
+    const QString path = storage() + QLatin1Char('/') + title + QStringLiteral(".txt");
+    QVERIFY(repo_.insertNote(storedNote(title, documentOfSize(200), {}), kPassword));
+    QVERIFY(QFileInfo(path).isFile());
+
+    // Renamed to another name of the same length, and back.
+    const QString other = QString(title).replace(0, 1, QChar(0x5B57));
+    QVERIFY(NoteRepository::updateNote(storedNote(other, documentOfSize(300), path), kPassword));
+    const QString otherPath = storage() + QLatin1Char('/') + other + QStringLiteral(".txt");
+    QCOMPARE(everyEntry(storage()), QStringList{other + QStringLiteral(".txt")});
+    QVERIFY(
+        NoteRepository::updateNote(storedNote(title, documentOfSize(300), otherPath), kPassword));
+    QCOMPARE(everyEntry(storage()), QStringList{title + QStringLiteral(".txt")});
+}
+
 void TestSafeWrites::failedInsertLeavesNothing() {
     InjectedFault fault(FaultyCall::Fsync, ENOSPC);
     const QString error = failureText([&] {
@@ -262,13 +386,23 @@ void TestSafeWrites::permissions() {
 void TestSafeWrites::leftoversAreNeverNotesAndGoWithTheNextSave() {
     const QString path = writeOldNote(QStringLiteral("Log [1]"));
     writeOldNote(QStringLiteral("Other"));
-    // What a save interrupted between creating its temporary file and the rename leaves.
-    const QString mineLeft = storage() + QStringLiteral("/.Log [1].txt.kelvara-save-Ab12Cd");
-    const QString otherLeft = storage() + QStringLiteral("/.Other.txt.kelvara-save-Zz99Yy");
-    Sandbox::writeFile(mineLeft, EncryptionService::encryptBytes("[]", kPassword));
-    Sandbox::writeFile(otherLeft, EncryptionService::encryptBytes("[]", kPassword));
+    // What saves interrupted between creating their temporary file and the rename leave: in
+    // the names of this version and of earlier ones, one long ago and one a moment ago.
+    const QString staleLeft = storage() + QStringLiteral("/.kelvara-save-Ab12Cd");
+    const QString staleOldStyle = storage() + QStringLiteral("/.Log [1].txt.kelvara-save-Qq34Rr");
+    const QString freshLeft = storage() + QStringLiteral("/.kelvara-save-Zz99Yy");
+    for (const QString& left : {staleLeft, staleOldStyle, freshLeft})
+        Sandbox::writeFile(left, EncryptionService::encryptBytes("[]", kPassword));
+    const QDateTime longAgo = QDateTime::currentDateTime().addDays(-1);
+    for (const QString& left : {staleLeft, staleOldStyle}) {
+        QFile file(left);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
+    }
+    QVERIFY(isTemporaryFileName(QStringLiteral(".kelvara-save-Ab12Cd")));
     QVERIFY(isTemporaryFileName(QStringLiteral(".Log [1].txt.kelvara-save-Ab12Cd")));
     QVERIFY(!isTemporaryFileName(QStringLiteral("Log [1].txt")));
+    QVERIFY(!isTemporaryFileName(QStringLiteral("kelvara-save-Ab12Cd")));
 
     QStringList titles;
     for (const Note& n : repo_.getNotes().notes)
@@ -278,11 +412,10 @@ void TestSafeWrites::leftoversAreNeverNotesAndGoWithTheNextSave() {
 
     QVERIFY(NoteRepository::updateNote(
         storedNote(QStringLiteral("Log [1]"), documentOfSize(80), path), kPassword));
-    QVERIFY(!QFile::exists(mineLeft));
-    QVERIFY(QFile::exists(otherLeft)); // another note's save may still be running
+    // Another save may still be writing the fresh one.
     QCOMPARE(everyEntry(storage()),
-             (QStringList{QStringLiteral(".Other.txt.kelvara-save-Zz99Yy"),
-                          QStringLiteral("Log [1].txt"), QStringLiteral("Other.txt")}));
+             (QStringList{QStringLiteral(".kelvara-save-Zz99Yy"), QStringLiteral("Log [1].txt"),
+                          QStringLiteral("Other.txt")}));
 }
 
 void TestSafeWrites::folderNamedLikeANote() {
@@ -302,9 +435,11 @@ void TestSafeWrites::folderNamedLikeANote() {
         NoteRepository::updateNote(storedNote(QStringLiteral("Folder"), documentOfSize(100), other),
                                    kPassword);
     });
-    QVERIFY(!renameError.contains(QStringLiteral("already exists")));
-    QVERIFY(renameError.startsWith(QStringLiteral("Cannot rename file")));
+    QCOMPARE(renameError,
+             QStringLiteral("Cannot write file, path = '%1' (%2)").arg(path, reason(EISDIR)));
     QVERIFY(QFile::exists(other));
+    QCOMPARE(everyEntry(storage()),
+             (QStringList{QStringLiteral("Folder.txt"), QStringLiteral("Other.txt")}));
 }
 
 void TestSafeWrites::folderNamedConfigJson() {

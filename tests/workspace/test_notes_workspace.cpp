@@ -4,6 +4,7 @@
 #include "workspace_fixture.h"
 
 #include <QThread>
+#include <sys/stat.h>
 
 using namespace kelvara;
 using namespace kelvara::test;
@@ -53,14 +54,20 @@ void TestNotesWorkspace::readNoteFromFile_data() {
         << "a_1_2.txt" << QByteArray("a") << true << "a_1" << 2LL << "";
     QTest::newRow("any extension")
         << "movie.mkv" << QByteArray("a") << true << "movie" << -1LL << "";
+    // `log`: the start of the line expected, %1 standing for the path.
     QTest::newRow("id too large") << "n_99999999999999999999.txt" << QByteArray("a") << false << ""
-                                  << -1LL << "Error reading note file ";
+                                  << -1LL << "Error reading note file %1: FormatException: ";
     QTest::newRow("not UTF-8") << "bad.txt" << QByteArray("\xff\xfe") << false << "" << -1LL
-                               << "Error reading note file ";
+                               << "Error reading note file %1: FormatException: Invalid UTF-8";
     QTest::newRow("too large") << "huge.txt" << QByteArray() << false << "" << -1LL
-                               << "file too large";
+                               << "Error reading note file %1: Cannot read file, path = '%1' "
+                                  "(File too large)";
+    // Opening a pipe for reading would wait for a writer, and the window with it.
+    QTest::newRow("pipe") << "pipe.txt" << QByteArray() << false << "" << -1LL
+                          << "Error reading note file %1: Cannot read file, path = '%1' "
+                             "(Invalid argument)";
     QTest::newRow("missing") << "" << QByteArray() << false << "" << -1LL
-                             << "File does not exist: ";
+                             << "File does not exist: %1";
 }
 
 void TestNotesWorkspace::readNoteFromFile() {
@@ -73,7 +80,9 @@ void TestNotesWorkspace::readNoteFromFile() {
     Sandbox sandbox;
     const QString path =
         sandbox.root() + QLatin1Char('/') + (name.isEmpty() ? QStringLiteral("gone.txt") : name);
-    if (!name.isEmpty())
+    if (QTest::currentDataTag() == QByteArray("pipe"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else if (!name.isEmpty())
         Sandbox::writeFile(path, bytes);
     if (QTest::currentDataTag() == QByteArray("too large")) {
         // Sparse: larger than any note, without writing the bytes.
@@ -90,11 +99,8 @@ void TestNotesWorkspace::readNoteFromFile() {
         QCOMPARE(note->content, QString::fromUtf8(bytes));
         QCOMPARE(note->filePath, path);
         QVERIFY(lines.lines().isEmpty());
-    } else if (log == QLatin1String("file too large")) {
-        QVERIFY(lines.contains(QStringLiteral("Error reading note file ") + path +
-                               QStringLiteral(": file too large")));
     } else {
-        QVERIFY(lines.anyStartsWith(log + (log.startsWith(QLatin1String("File")) ? path : path)));
+        QVERIFY2(lines.anyStartsWith(log.arg(path)), qPrintable(lines.lines().join('\n')));
     }
 }
 
