@@ -46,7 +46,8 @@ struct ScreenFixture : ScopeFixture {
         return QTest::qWaitFor([this] { return screen->leftContent() == LeftPanelContent::Tree; },
                                10000);
     }
-    NotesScreenStateNotifier& n() { return screen->workspace()->notifier(); }
+    // The program-wide record: it stays when a test releases the screen.
+    NotesScreenStateNotifier& n() { return scope->notesScreenStateProvider(); }
     const NotesScreenState& state() { return n().state(); }
     QString path(const QString& rel) const { return storage + QLatin1Char('/') + rel; }
     // A plain file below the storage folder, folders made as needed.

@@ -1,0 +1,356 @@
+// A save never loses text: not when another program changed, removed or renamed the note's file
+// while it was open, not when the write fails, and not when the page that started it goes.
+#include "common/widget_test_main.h"
+#include "dialogs/confirmation_dialog.h"
+#include "dialogs/outside_change_dialog.h"
+#include "screen_fixture.h"
+#include "state/unsaved_changes.h"
+
+#include <QFile>
+
+using namespace kelvara;
+using namespace kelvara::test;
+
+namespace {
+
+const QString kOpened = QStringLiteral("password1");
+const QString kSaved = QStringLiteral("password2");
+const QString kOutsider = QStringLiteral("outsider1");
+const QString kOutsideBody = QStringLiteral("[{\"insert\":\"written elsewhere\\n\"}]");
+
+// The body the tab holds after `typed` was appended to "hello world".
+QString editedBody(const OpenNote& tab) {
+    return QString::fromUtf8(tab.resources->currentJson());
+}
+
+} // namespace
+
+class TestSavingSafely : public QObject {
+    Q_OBJECT
+private slots:
+    void changedOutsideAsksBeforeSaving_data();
+    void changedOutsideAsksBeforeSaving();
+    void sameBytesWrittenAgainAreNoChange();
+    void removedOrRenamedOutsideIsWrittenBack_data();
+    void removedOrRenamedOutsideIsWrittenBack();
+    void tabIsMarkedWhenItsFileChanges();
+    void failedSaveKeepsTheTabSaveable();
+    void saveFinishesAfterThePageWent();
+    void folderDeletionFinishesAfterThePageWent();
+    void changePathAsksWhenTextIsUnsaved();
+};
+
+void TestSavingSafely::changedOutsideAsksBeforeSaving_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("overwrite") << "overwrite";
+    QTest::newRow("save as copy") << "copy";
+    QTest::newRow("cancel") << "cancel";
+}
+
+void TestSavingSafely::changedOutsideAsksBeforeSaving() {
+    QFETCH(QString, answer);
+    WorkspaceFixture f;
+    const QString file = f.path(QStringLiteral("Plans.txt"));
+    const QString copy = f.path(QStringLiteral("Plans (copy).txt"));
+    writeNoteFile(file, kBody, kOpened);
+    // A copy made earlier takes the first copy name.
+    if (answer == QLatin1String("copy"))
+        writeNoteFile(copy, kBody, kOpened);
+    QVERIFY(f.open(file, kOpened));
+    WorkspaceFixture::type(f.active(), QStringLiteral(" and more"));
+    const QString edited = editedBody(f.active());
+    writeNoteFile(file, kOutsideBody, kOutsider); // a sync tool brings another version
+
+    QSignalSpy done(f.ws.get(), &NotesWorkspace::saveFinished);
+    f.ws->_saveNote();
+    QVERIFY(f.givePassword(kSaved));
+    auto* dialog = f.top<OutsideChangeDialog>();
+    QVERIFY(dialog);
+    QVERIFY(dialog->findChildren<QLabel*>().size() > 0);
+    bool saysSo = false;
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+        saysSo |= label->text() ==
+                  QStringLiteral("This note was changed outside Kelvara after you opened it.");
+    QVERIFY(saysSo);
+    QCOMPARE(dialog->overwriteButton()->text(), QStringLiteral("Overwrite"));
+    QCOMPARE(dialog->copyButton()->text(), QStringLiteral("Save as Copy"));
+    QCOMPARE(dialog->cancelButton()->text(), QStringLiteral("Cancel"));
+
+    if (answer == QLatin1String("cancel")) {
+        dialog->cancelButton()->click();
+        QCoreApplication::processEvents();
+        QVERIFY(done.isEmpty());
+        QCOMPARE(opensslDecrypt(file, kOutsider), std::optional<QByteArray>(kOutsideBody.toUtf8()));
+        QVERIFY(_hasUnsavedChanges(f.active()));
+        QCOMPARE(f.active().filePath, std::optional<QString>(file));
+        return;
+    }
+    (answer == QLatin1String("overwrite") ? dialog->overwriteButton() : dialog->copyButton())
+        ->click();
+    QVERIFY(done.wait(10000));
+    QCOMPARE(done.first().first().toBool(), true);
+    QVERIFY(!_hasUnsavedChanges(f.active()));
+    if (answer == QLatin1String("overwrite")) {
+        QCOMPARE(opensslDecrypt(file, kSaved), std::optional<QByteArray>(edited.toUtf8()));
+        QCOMPARE(f.active().filePath, std::optional<QString>(file));
+        QCOMPARE(f.toasts().last(), QStringLiteral("Note updated successfully"));
+        return;
+    }
+    // Both versions kept: the outside one where it was, the edit beside it; the tab now
+    // stands for the copy, so its next save writes the copy again.
+    const QString second = f.path(QStringLiteral("Plans (copy 2).txt"));
+    QCOMPARE(opensslDecrypt(file, kOutsider), std::optional<QByteArray>(kOutsideBody.toUtf8()));
+    QCOMPARE(opensslDecrypt(copy, kOpened), std::optional<QByteArray>(kBody.toUtf8()));
+    QCOMPARE(opensslDecrypt(second, kSaved), std::optional<QByteArray>(edited.toUtf8()));
+    QCOMPARE(f.active().filePath, std::optional<QString>(second));
+    QCOMPARE(f.active().titleController()->text(), QStringLiteral("Plans (copy 2)"));
+    QCOMPARE(f.scope->selectedPath().value(), std::optional<QString>(second));
+    WorkspaceFixture::type(f.active(), QStringLiteral("!"));
+    QVERIFY(f.save(kSaved));
+    QVERIFY(f.top<OutsideChangeDialog>() == nullptr);
+    QCOMPARE(opensslDecrypt(second, kSaved),
+             std::optional<QByteArray>(editedBody(f.active()).toUtf8()));
+    QCOMPARE(opensslDecrypt(file, kOutsider), std::optional<QByteArray>(kOutsideBody.toUtf8()));
+}
+
+// A sync tool that writes the same bytes again (a new time, the same note) is no change.
+void TestSavingSafely::sameBytesWrittenAgainAreNoChange() {
+    WorkspaceFixture f;
+    const QString file = f.path(QStringLiteral("Plans.txt"));
+    writeNoteFile(file, kBody, kOpened);
+    QVERIFY(f.open(file, kOpened));
+    const QByteArray bytes = Sandbox::readFile(file);
+    QVERIFY(QFile::remove(file));
+    Sandbox::writeFile(file, bytes);
+    QFile touched(file);
+    QVERIFY(touched.open(QIODevice::ReadWrite));
+    QVERIFY(touched.setFileTime(QDateTime::currentDateTime().addSecs(60),
+                                QFileDevice::FileModificationTime));
+    touched.close();
+    WorkspaceFixture::type(f.active(), QStringLiteral("!"));
+    QVERIFY(f.save(kSaved));
+    QVERIFY(f.top<OutsideChangeDialog>() == nullptr);
+    QCOMPARE(opensslDecrypt(file, kSaved),
+             std::optional<QByteArray>(editedBody(f.active()).toUtf8()));
+}
+
+void TestSavingSafely::removedOrRenamedOutsideIsWrittenBack_data() {
+    QTest::addColumn<QString>("movedTo"); // empty: removed
+    QTest::newRow("removed") << "";
+    QTest::newRow("renamed") << "Plans old.txt";
+    QTest::newRow("moved to another folder") << "archive/Plans.txt";
+}
+
+// The user asked to save and nothing else holds this text: the file comes back at its path,
+// and whatever the other program made of the old file stays as it is.
+void TestSavingSafely::removedOrRenamedOutsideIsWrittenBack() {
+    QFETCH(QString, movedTo);
+    WorkspaceFixture f;
+    const QString file = f.path(QStringLiteral("Plans.txt"));
+    writeNoteFile(file, kBody, kOpened);
+    QVERIFY(f.open(file, kOpened));
+    WorkspaceFixture::type(f.active(), QStringLiteral(" and more"));
+    const QString edited = editedBody(f.active());
+    const QString moved = movedTo.isEmpty() ? QString() : f.path(movedTo);
+    if (moved.isEmpty()) {
+        QVERIFY(QFile::remove(file));
+    } else {
+        QDir().mkpath(QFileInfo(moved).path());
+        QVERIFY(QFile::rename(file, moved));
+    }
+
+    QVERIFY(f.save(kSaved));
+    QVERIFY(f.top<OutsideChangeDialog>() == nullptr);
+    QCOMPARE(f.toasts().last(), QStringLiteral("Note updated successfully"));
+    QCOMPARE(opensslDecrypt(file, kSaved), std::optional<QByteArray>(edited.toUtf8()));
+    QCOMPARE(f.active().filePath, std::optional<QString>(file));
+    QVERIFY(!_hasUnsavedChanges(f.active()));
+    QCOMPARE(f.active().resources->diskState(), DiskState::Unchanged);
+    if (!moved.isEmpty())
+        QCOMPARE(opensslDecrypt(moved, kOpened), std::optional<QByteArray>(kBody.toUtf8()));
+}
+
+// The tab says what happened to its file as soon as the watch reports it, not at saving time.
+void TestSavingSafely::tabIsMarkedWhenItsFileChanges() {
+    WorkspaceFixture f;
+    const QString file = f.path(QStringLiteral("Plans.txt"));
+    const QString other = f.path(QStringLiteral("Other.txt"));
+    writeNoteFile(file, kBody, kOpened);
+    writeNoteFile(other, kBody, kOpened);
+    QVERIFY(f.open(file, kOpened));
+    QVERIFY(f.open(other, kOpened));
+    const OpenNote plans = f.tab(0);
+    QCOMPARE(outsideNote(plans.resources->diskState()), QString());
+
+    writeNoteFile(file, kOutsideBody, kOutsider);
+    QTRY_COMPARE_WITH_TIMEOUT(plans.resources->diskState(), DiskState::Changed, 10000);
+    QCOMPARE(outsideNote(plans.resources->diskState()), QStringLiteral("Changed outside Kelvara"));
+    QCOMPARE(f.tab(1).resources->diskState(), DiskState::Unchanged);
+
+    QVERIFY(QFile::remove(file));
+    QTRY_COMPARE_WITH_TIMEOUT(plans.resources->diskState(), DiskState::Gone, 10000);
+    QCOMPARE(outsideNote(plans.resources->diskState()),
+             QStringLiteral("Deleted or moved outside Kelvara"));
+
+    // Saving puts it back and clears the mark.
+    f.n().setActiveNoteIndex(0);
+    QVERIFY(f.save(kSaved));
+    QCOMPARE(plans.resources->diskState(), DiskState::Unchanged);
+    QSignalSpy checked(f.ws.get(), &NotesWorkspace::openFilesChecked);
+    f.ws->checkOpenFiles();
+    QCOMPARE(plans.resources->diskState(), DiskState::Unchanged);
+}
+
+// A write that fails (here a name the file system refuses) leaves the tab on its file with its
+// changes, and the next save works.
+void TestSavingSafely::failedSaveKeepsTheTabSaveable() {
+    WorkspaceFixture f;
+    const QString file = f.path(QStringLiteral("Plans.txt"));
+    writeNoteFile(file, kBody, kOpened);
+    QVERIFY(f.open(file, kOpened));
+    WorkspaceFixture::type(f.active(), QStringLiteral(" and more"));
+    f.active().titleController()->setText(QString(300, QLatin1Char('x')));
+    QVERIFY(!f.save(kSaved));
+    QVERIFY(f.toasts().last().endsWith(QStringLiteral("(File name too long)")));
+    QCOMPARE(f.active().filePath, std::optional<QString>(file));
+    QVERIFY(_hasUnsavedChanges(f.active()));
+    QCOMPARE(opensslDecrypt(file, kOpened), std::optional<QByteArray>(kBody.toUtf8()));
+    QCOMPARE(QDir(f.storage).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("Plans.txt")});
+
+    f.active().titleController()->setText(QStringLiteral("Plans 2027"));
+    QVERIFY(f.save(kSaved));
+    const QString renamed = f.path(QStringLiteral("Plans 2027.txt"));
+    QCOMPARE(f.active().filePath, std::optional<QString>(renamed));
+    QVERIFY(!QFile::exists(file));
+    QCOMPARE(opensslDecrypt(renamed, kSaved),
+             std::optional<QByteArray>(editedBody(f.active()).toUtf8()));
+}
+
+// The Notes page goes (the user switched sections) while the write runs: the save still ends
+// with its toast and its tab brought up to date.
+void TestSavingSafely::saveFinishesAfterThePageWent() {
+    ScreenFixture f;
+    QVERIFY(f.waitForTree());
+    const QString file = f.path(QStringLiteral("Plans.txt"));
+    writeNoteFile(file, kBody, kOpened);
+    NotesWorkspace* ws = f.screen->workspace();
+    ws->fileTapped(file);
+    auto* form = f.top<VerifyPasswordForm>();
+    QVERIFY(form);
+    form->passwordField()->lineEdit()->setText(kOpened);
+    form->_submit();
+    QCOMPARE(f.state().openNotes.size(), 1);
+    const OpenNote tab = f.state().openNotes.first();
+    WorkspaceFixture::type(tab, QStringLiteral(" and more"));
+    const QString edited = editedBody(tab);
+
+    QSignalSpy done(ws, &NotesWorkspace::saveFinished);
+    ws->_saveNote();
+    auto* dialog = f.top<PasswordDialog>();
+    QVERIFY(dialog);
+    dialog->passwordField()->lineEdit()->setText(kSaved);
+    dialog->confirmField()->lineEdit()->setText(kSaved);
+    dialog->_submit();
+    // The write's answer can only arrive through the event loop, which has not run yet.
+    delete f.screen;
+    f.screen = nullptr;
+    QVERIFY(done.wait(10000));
+    QCOMPARE(done.first().first().toBool(), true);
+    QCOMPARE(NotesWorkspace::of(*f.scope, f.layer).notifier().state().openNotes.size(), 1);
+    QVERIFY(!_hasUnsavedChanges(f.scope->notesScreenStateProvider().state().openNotes.first()));
+    QCOMPARE(f.scope->notesScreenStateProvider().state().openNotes.first().filePath,
+             std::optional<QString>(file));
+    QCOMPARE(opensslDecrypt(file, kSaved), std::optional<QByteArray>(edited.toUtf8()));
+    bool toasted = false;
+    for (QObject* child : f.layer->toastLayer()->children())
+        if (auto* w = qobject_cast<QWidget*>(child))
+            toasted |= w->accessibleName() == QStringLiteral("Note updated successfully");
+    QVERIFY(toasted);
+    // A new page shows the same workspace, and its next save works.
+    auto* again = new NotesScreen(*f.scope, f.layer, [](std::function<void()>) {});
+    f.window->layout()->addWidget(again);
+    QCOMPARE(again->workspace(), ws);
+    f.screen = again;
+}
+
+void TestSavingSafely::folderDeletionFinishesAfterThePageWent() {
+    ScreenFixture f;
+    QVERIFY(f.waitForTree());
+    const QString inside = f.path(QStringLiteral("work/Plans.txt"));
+    const QString outside = f.path(QStringLiteral("Other.txt"));
+    writeNoteFile(inside, kBody, kOpened);
+    writeNoteFile(outside, kBody, kOpened);
+    NotesWorkspace* ws = f.screen->workspace();
+    for (const QString& file : {inside, outside}) {
+        ws->fileTapped(file);
+        auto* form = f.top<VerifyPasswordForm>();
+        QVERIFY(form);
+        form->passwordField()->lineEdit()->setText(kOpened);
+        form->_submit();
+    }
+    QCOMPARE(f.state().openNotes.size(), 2);
+
+    QSignalSpy done(ws, &NotesWorkspace::deletionFinished);
+    ws->confirmAndDeleteFolder(f.path(QStringLiteral("work")));
+    auto* pin = f.top<VerifyPinForm>();
+    QVERIFY(pin);
+    pin->pinField()->lineEdit()->setText(pin->pinLabel()->text().section(QLatin1Char(' '), -1));
+    pin->_submit();
+    delete f.screen;
+    f.screen = nullptr;
+    QVERIFY(done.wait(10000));
+    QCOMPARE(done.first().first().toBool(), true);
+    const NotesScreenState& state = f.scope->notesScreenStateProvider().state();
+    QCOMPARE(state.openNotes.size(), 1);
+    QCOMPARE(state.openNotes.first().filePath, std::optional<QString>(outside));
+    QVERIFY(!QFileInfo::exists(f.path(QStringLiteral("work"))));
+    bool toasted = false;
+    for (QObject* child : f.layer->toastLayer()->children())
+        if (auto* w = qobject_cast<QWidget*>(child))
+            toasted |= w->accessibleName() == QStringLiteral("Folder deleted successfully");
+    QVERIFY(toasted);
+}
+
+// "Change path" closes every tab: with unsaved text it asks first, and only "Discard and
+// Change" goes on.
+void TestSavingSafely::changePathAsksWhenTextIsUnsaved() {
+    ScreenFixture f;
+    QVERIFY(f.waitForTree());
+    const QString file = f.path(QStringLiteral("Plans.txt"));
+    writeNoteFile(file, kBody, kOpened);
+    NotesWorkspace* ws = f.screen->workspace();
+    ws->fileTapped(file);
+    auto* form = f.top<VerifyPasswordForm>();
+    QVERIFY(form);
+    form->passwordField()->lineEdit()->setText(kOpened);
+    form->_submit();
+    WorkspaceFixture::type(f.state().openNotes.first(), QStringLiteral(" unsaved"));
+
+    f.screen->changePath();
+    auto* ask = f.top<ConfirmationDialog>();
+    QVERIFY(ask);
+    QCOMPARE(ask->confirmButton()->text(), QStringLiteral("Discard and Change"));
+    ask->cancelButton()->click();
+    QCoreApplication::processEvents();
+    QCOMPARE(f.setupOpened, 0);
+    QCOMPARE(f.state().openNotes.size(), 1);
+    QVERIFY(_hasUnsavedChanges(f.state().openNotes.first()));
+
+    f.screen->changePath();
+    ask = f.top<ConfirmationDialog>();
+    QVERIFY(ask);
+    ask->confirmButton()->click();
+    QCOMPARE(f.setupOpened, 1);
+    QVERIFY(f.state().openNotes.isEmpty());
+
+    // Without unsaved text it goes on at once.
+    QVERIFY(f.setupReturned);
+    f.setupReturned();
+    f.screen->changePath();
+    QVERIFY(f.top<ConfirmationDialog>() == nullptr);
+    QCOMPARE(f.setupOpened, 2);
+}
+
+KELVARA_WIDGET_TEST_MAIN(TestSavingSafely)
+#include "test_saving_safely.moc"
