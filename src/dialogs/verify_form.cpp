@@ -59,7 +59,7 @@ void VerifyForm::_submit() {
     QString error;
     const std::function<void()> action = verify(typed, error);
     if (!action) {
-        // Every failure reads the same and leaves the form open for another try.
+        // A refusal leaves the form open for another try.
         field_->setError(error);
         return;
     }

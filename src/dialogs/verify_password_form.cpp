@@ -44,7 +44,18 @@ QString VerifyPasswordForm::emptyMessage() const {
     return tr("Please enter a password");
 }
 
+bool VerifyPasswordForm::contentIsDamaged() const {
+    // The same test the command-line tool applies to a file. Text outside Latin-1 becomes '?',
+    // which is no Base64 character, as in deciphering.
+    return EncryptionService::ciphertextDamage(note_.content.toLatin1()).has_value();
+}
+
 std::function<void()> VerifyPasswordForm::verify(const QString& typed, QString& error) const {
+    // No password opens such a file: blaming the password would send the user guessing.
+    if (contentIsDamaged()) {
+        error = tr("This file is not a note or is damaged");
+        return {};
+    }
     std::optional<QString> plainText = _verifyPassword(typed);
     if (!plainText) {
         error = tr("Incorrect password");

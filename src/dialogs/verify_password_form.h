@@ -34,6 +34,9 @@ protected:
 
 private:
     std::optional<QString> _verifyPassword(const QString& password) const;
+    // Whether the content cannot be a note under any password: empty, not Base64, or not a
+    // whole number of cipher blocks.
+    bool contentIsDamaged() const;
 
     Note note_;
     VerifiedAction onVerified_;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 
 namespace kelvara {
 
@@ -17,5 +18,10 @@ struct FileSearchResult {
 // stops early once `cancel` is set.
 FileSearchResult listFilesByName(const QString& folder, const QString& query,
                                  const std::atomic_bool& cancel);
+
+// The listing a file-name search runs on its worker; replaceable so that a test can hold a
+// run back and let it go when it chooses.
+using FileSearch = std::function<FileSearchResult(const QString& folder, const QString& query,
+                                                  const std::atomic_bool& cancel)>;
 
 } // namespace kelvara

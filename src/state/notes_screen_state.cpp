@@ -207,10 +207,10 @@ QFuture<bool> NotesScreenStateNotifier::searchFilesByName(const QString& folderP
     auto cancel = std::make_shared<std::atomic_bool>(false);
     searchCancel_ = cancel;
     QFuture<FileSearchResult> listing =
-        QtConcurrent::run([folderPath, query, cancel]() -> FileSearchResult {
+        QtConcurrent::run([folderPath, query, cancel, list = fileSearch_]() -> FileSearchResult {
             if (!QFileInfo(folderPath).isDir())
                 return {};
-            return listFilesByName(folderPath, query, *cancel);
+            return list(folderPath, query, *cancel);
         });
     auto published = std::make_shared<QPromise<bool>>();
     published->start();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/note_repository.h"
+#include "file_search.h"
 #include "note_view_model.h"
 #include "open_note.h"
 #include "state_cells.h"
@@ -69,6 +70,8 @@ public:
     // worker and publishes them. Only the latest run publishes its results and its end; the
     // future says whether this run was the one published.
     QFuture<bool> searchFilesByName(const QString& folderPath, const QString& query);
+    // Replaces the listing that later searches run.
+    void setFileSearch(FileSearch search) { fileSearch_ = std::move(search); }
 
     // The change handler of a tab's title and body: refreshes the active tab's record.
     void _addTitleListener(const OpenNote& tab);
@@ -99,6 +102,7 @@ private:
         QString folder;
         QString query;
     };
+    FileSearch fileSearch_ = &listFilesByName;
     quint64 searchGeneration_ = 0;
     std::shared_ptr<std::atomic_bool> searchCancel_;
     std::optional<SearchRun> shownSearch_;

@@ -112,20 +112,50 @@ private slots:
         }
     }
 
-    void emptyFileIsRefusedForEveryPassword_data() {
+    // Content that no password can open is called damaged, whatever is typed; content that
+    // could be a note keeps blaming the password.
+    void contentThatCannotBeANote_data() {
+        QTest::addColumn<QString>("content");
         QTest::addColumn<QString>("typed");
-        QTest::newRow("the password it was saved with") << kPassword;
-        QTest::newRow("one blank") << QStringLiteral(" ");
-        QTest::newRow("32 characters") << QString(32, QLatin1Char('a'));
-        QTest::newRow("8 characters") << QStringLiteral("12345678");
+        QTest::addColumn<QString>("message");
+        const QString good = EncryptionService::encryptText(kDocument, kPassword);
+        const QString damaged = QStringLiteral("This file is not a note or is damaged");
+        const auto base64Of = [](int bytes) {
+            return QString::fromLatin1(EncryptionService::encodeBase64(QByteArray(bytes, 'k')));
+        };
+        QTest::newRow("empty, the password it was saved with") << QString() << kPassword << damaged;
+        QTest::newRow("empty, one blank") << QString() << QStringLiteral(" ") << damaged;
+        QTest::newRow("empty, 32 characters")
+            << QString() << QString(32, QLatin1Char('a')) << damaged;
+        QTest::newRow("not Base64")
+            << QStringLiteral("this is not base64!") << kPassword << damaged;
+        QTest::newRow("trailing line break") << good + QLatin1Char('\n') << kPassword << damaged;
+        QTest::newRow("outside Latin-1")
+            << QStringLiteral("\u0100") + good.mid(1) << kPassword << damaged;
+        QTest::newRow("15 bytes") << base64Of(15) << kPassword << damaged;
+        QTest::newRow("17 bytes") << base64Of(17) << kPassword << damaged;
+        QTest::newRow("48 bytes, well-formed, wrong password")
+            << base64Of(48) << kPassword << "Incorrect password";
+        QTest::newRow("a note, wrong password")
+            << good << QStringLiteral("battery staple") << "Incorrect password";
+        QTest::newRow("a note, right password") << good << kPassword << QString();
     }
-    void emptyFileIsRefusedForEveryPassword() {
+    void contentThatCannotBeANote() {
+        QFETCH(QString, content);
         QFETCH(QString, typed);
-        open(storedNote(QString()));
+        QFETCH(QString, message);
+        open(storedNote(content));
         typeText(typed);
         pressEnter();
-        QCOMPARE(form_->passwordField()->error(), QStringLiteral("Incorrect password"));
+        if (message.isEmpty()) {
+            QCOMPARE(received_, QStringList{kDocument});
+            QVERIFY(!window_->layer()->hasDialog());
+            return;
+        }
+        QCOMPARE(form_->passwordField()->error(), message);
         QVERIFY(received_.isEmpty());
+        QVERIFY(window_->layer()->hasDialog());
+        QCOMPARE(form_->passwordField()->text(), typed); // kept for another try
     }
 
     void correctedAfterRefusalsOpensOnce() {

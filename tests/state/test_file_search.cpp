@@ -3,7 +3,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
+#include <atomic>
 
 using namespace kelvara;
 using namespace kelvara::test;
@@ -15,6 +19,7 @@ private slots:
     void findsFileNamesOnly_data();
     void findsFileNamesOnly();
     void publishesFourChangesInOrder();
+    void latestTextWinsOverlappingRuns_data();
     void latestTextWinsOverlappingRuns();
     void failedListingStillEnds();
     void missingFolderFindsNothing();
@@ -38,6 +43,45 @@ struct Tree {
         QDir().mkpath(QFileInfo(path).path());
         Sandbox::writeFile(path, "x");
     }
+};
+
+// Listings that the test lets go by hand, in any order. Run n (numbered from 0 in the order
+// the runs start) waits until `release(n)`, notes whether it had been told to stop by then,
+// and then lists for real.
+class HeldSearches {
+public:
+    ~HeldSearches() {
+        // Lets any run still held finish before the gates go away.
+        for (int i = 0; i < kRuns; ++i)
+            release(i);
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+    FileSearch search() {
+        return [this](const QString& folder, const QString& query, const std::atomic_bool& cancel) {
+            const int run = started_.fetch_add(1);
+            if (run >= kRuns)
+                return FileSearchResult{{}, QStringLiteral("unexpected run"), false};
+            gates_[run].acquire();
+            stopAsked_[run] = cancel.load();
+            const FileSearchResult result = listFilesByName(folder, query, cancel);
+            stoppedEarly_[run] = result.cancelled;
+            return result;
+        };
+    }
+    void release(int run) { gates_[run].release(); }
+    int started() const { return started_.load(); }
+    // Whether run n, once let go, had been told that a newer run replaced it.
+    bool stopAsked(int run) const { return stopAsked_[run].load(); }
+    // Whether run n's listing ended early because of that.
+    bool stoppedEarly(int run) const { return stoppedEarly_[run].load(); }
+
+private:
+    static constexpr int kRuns = 2;
+    std::atomic<int> started_{0};
+    QSemaphore gates_[kRuns];
+    std::atomic<bool> stopAsked_[kRuns] = {};
+    std::atomic<bool> stoppedEarly_[kRuns] = {};
 };
 
 QStringList names(const QStringList& paths) {
@@ -100,25 +144,63 @@ void TestFileSearch::publishesFourChangesInOrder() {
     }
 }
 
+void TestFileSearch::latestTextWinsOverlappingRuns_data() {
+    QTest::addColumn<bool>("olderEndsFirst");
+    QTest::newRow("older run ends first") << true;
+    QTest::newRow("older run ends last") << false;
+}
+
+// An older run is told to stop as soon as a newer one starts, and whenever it ends it publishes
+// nothing: neither its results nor the end of loading.
 void TestFileSearch::latestTextWinsOverlappingRuns() {
+    QFETCH(bool, olderEndsFirst);
+    // Both runs are held at once, each on a worker of its own.
+    QThreadPool::globalInstance()->setMaxThreadCount(
+        std::max(4, QThreadPool::globalInstance()->maxThreadCount()));
+    HeldSearches held;
     ScopeFixture f;
     Tree tree(f.storage);
-    for (int i = 0; i < 400; ++i)
-        tree.add(QStringLiteral("bulk/%1/n%2.txt").arg(i % 40).arg(i));
-    QList<QFuture<bool>> runs;
-    for (const char* q : {"", "n1", "My", "n"})
-        runs.append(f.notifier().searchFilesByName(f.storage, QString::fromLatin1(q)));
-    runs.append(f.notifier().searchFilesByName(f.storage, QStringLiteral("note")));
-    for (auto& r : runs)
-        QTRY_VERIFY(r.isFinished());
-    for (int i = 0; i < runs.size() - 1; ++i)
-        QCOMPARE(runs[i].result(), false);
-    QCOMPARE(runs.last().result(), true);
-    QVERIFY(!f.notifier().state().isLoading);
-    QCOMPARE(names(f.notifier().state().foundFiles), (QStringList{"My Note.txt", "NOTES-2.txt"}));
-    // Nothing an older run found arrives later.
-    QTest::qWait(50);
-    QCOMPARE(f.notifier().state().foundFiles.size(), 2);
+    f.notifier().setFileSearch(held.search());
+    struct Seen {
+        bool loading;
+        QStringList found;
+        bool operator==(const Seen&) const = default;
+    };
+    QList<Seen> seen;
+    QObject::connect(&f.notifier(), &NotesScreenStateNotifier::changed, [&] {
+        seen.append({f.notifier().state().isLoading, names(f.notifier().state().foundFiles)});
+    });
+
+    QFuture<bool> older = f.notifier().searchFilesByName(f.storage, QString());
+    QTRY_COMPARE(held.started(), 1);
+    QFuture<bool> newer = f.notifier().searchFilesByName(f.storage, QStringLiteral("note"));
+    QTRY_COMPARE(held.started(), 2);
+
+    const QStringList found{"My Note.txt", "NOTES-2.txt"};
+    // Two runs started (loading on, results emptied), then only the newer one's end.
+    const QList<Seen> starts{{true, {}}, {true, {}}, {true, {}}, {true, {}}};
+    const QList<Seen> ended = starts + QList<Seen>{{true, found}, {false, found}};
+    if (olderEndsFirst) {
+        held.release(0);
+        QTRY_VERIFY(older.isFinished());
+        QCOMPARE(older.result(), false);
+        // Still the newer run's loading: nothing of the older one was shown.
+        QCOMPARE(seen, starts);
+        held.release(1);
+        QTRY_VERIFY(newer.isFinished());
+    } else {
+        held.release(1);
+        QTRY_VERIFY(newer.isFinished());
+        QCOMPARE(seen, ended);
+        held.release(0);
+        QTRY_VERIFY(older.isFinished());
+        QCOMPARE(older.result(), false);
+    }
+    QCOMPARE(newer.result(), true);
+    QVERIFY(held.stopAsked(0));
+    QVERIFY(held.stoppedEarly(0));
+    QVERIFY(!held.stopAsked(1));
+    QCOMPARE(seen, ended);
 }
 
 void TestFileSearch::failedListingStillEnds() {

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QMutex>
+#include <QPointer>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -306,23 +307,30 @@ void TestNoteViewModel::overlappingLoadsShowTheNewest() {
     QCOMPARE(vm.state()->kind, Kind::Loading);
     QCOMPARE(scans.paths(), QStringList(3, storage()));
 
+    // What observers had seen at the moment the replaced load's caller was answered: it runs
+    // on the UI thread inside the answer itself.
+    std::optional<QList<Kind>> seenWhenAnswered;
+    QFuture<void> answered = loads[1].then([&] { seenWhenAnswered = rec.kinds; });
+
     const bool fails[] = {false, firstFails, secondFails};
     const int finishingLast = 3 - finishingFirst;
     scans.finish(finishingFirst, fails[finishingFirst]);
     if (finishingFirst == 2) {
         QTRY_VERIFY(loads[2].isFinished());
     } else {
-        // The replaced load's answer is held back: nothing is shown, nobody is answered yet.
-        QTest::qWait(50);
-        QVERIFY(!loads[1].isFinished());
-        QCOMPARE(vm.state()->kind, Kind::Loading);
+        // Once its worker is free the replaced scan's answer is queued for the UI thread,
+        // ahead of anything the newest scan sends.
+        QTRY_COMPARE(QThreadPool::globalInstance()->activeThreadCount(), 1);
     }
     scans.finish(finishingLast, fails[finishingLast]);
+    // Every scan's answer has been handled by the time both callers are answered.
     QTRY_VERIFY(loads[1].isFinished() && loads[2].isFinished());
-    QTest::qWait(20);
     QCOMPARE(vm.state()->kind, kind);
     QCOMPARE(shownBy(*vm.state()), shown);
-    QCOMPARE(rec.kinds, (QList<Kind>{Kind::Loading, Kind::Loading, kind}));
+    const QList<Kind> published{Kind::Loading, Kind::Loading, kind};
+    QCOMPARE(rec.kinds, published);
+    // The replaced load showed nothing of its own and was answered with the newest result.
+    QCOMPARE(seenWhenAnswered, std::optional<QList<Kind>>(published));
     QVERIFY(scans.stopAsked(1));
     QVERIFY(!scans.stopAsked(2));
 }
@@ -330,8 +338,19 @@ void TestNoteViewModel::overlappingLoadsShowTheNewest() {
 void TestNoteViewModel::scopeCreatesHoldersOnce() {
     AppScope scope;
     QCOMPARE(AppScope::current(), &scope);
-    QCOMPARE(&scope.noteViewModelProvider(), &scope.noteViewModelProvider());
-    QCOMPARE(scope.noteViewModelProvider().repository(), &scope.noteRepositoryProvider());
+    QPointer<NoteViewModel> first = &scope.noteViewModelProvider();
+    first->selectNote(plainNote(QStringLiteral("kept")));
+    // A later ask hands back the holder made first, with what was recorded in it.
+    NoteViewModel& again = scope.noteViewModelProvider();
+    QVERIFY(first);
+    QVERIFY(again.selectedNote());
+    QCOMPARE(again.selectedNote()->title, QStringLiteral("kept"));
+    QCOMPARE(again.repository(), &scope.noteRepositoryProvider());
+    // The workspace record works on those same holders.
+    scope.selectedPath().set(QStringLiteral("/kept.txt"));
+    scope.notesScreenStateProvider().clearSelectedNote();
+    QVERIFY(!first->selectedNote());
+    QVERIFY(!scope.selectedPath().value());
     QSignalSpy spy(&scope.selectedPath(), &SelectedPathCell::changed);
     scope.selectedPath().set(QStringLiteral("/a.txt"));
     scope.selectedPath().set(QStringLiteral("/a.txt"));

@@ -176,7 +176,11 @@ void TestNotesScreenState::untouchedActiveTabGetsTheBodyFocus() {
     placed.titleController()->setSelection(0, 0);
     QSignalSpy none(placed.descriptionFocusNode(), &FocusHandle::focusRequested);
     f.notifier().addOpenNote(placed);
-    QTest::qWait(20);
+    // An untouched tab added afterwards is served after anything scheduled for the one before.
+    OpenNote later = newTab();
+    QSignalSpy laterBody(later.descriptionFocusNode(), &FocusHandle::focusRequested);
+    f.notifier().addOpenNote(later);
+    QTRY_COMPARE(laterBody.count(), 1);
     QCOMPARE(none.count(), 0);
 }
 
@@ -275,35 +279,55 @@ void TestNotesScreenState::anyUnsavedIsExactWhenRead() {
 void TestNotesScreenState::keystrokesRefreshTheActiveRecord() {
     ScopeFixture f;
     fill(f.notifier(), 2, 0);
+    const QList<OpenNote> before = f.notifier().state().openNotes;
+    for (const OpenNote& t : before)
+        f.notifier()._addEditorListener(t);
+    // Emptied here so that the refresh has to bring the cell back to the active tab.
+    f.scope->selectedPath().set(std::nullopt);
     QSignalSpy spy(&f.notifier(), &NotesScreenStateNotifier::changed);
     // The handler refreshes the active tab whichever tab's controller fired.
-    for (const OpenNote& t : f.notifier().state().openNotes)
-        f.notifier()._addEditorListener(t);
-    QTextCursor(f.notifier().state().openNotes[1].editorController()->document())
-        .insertText(QStringLiteral("y"));
+    QTextCursor(before[1].editorController()->document()).insertText(QStringLiteral("y"));
     QCOMPARE(spy.count(), 1);
-    QVERIFY(f.notifier().state().openNotes[0].sameTab(f.notifier().state().openNotes[0]));
+    const NotesScreenState& after = f.notifier().state();
+    QCOMPARE(after.activeNoteIndex, 0);
+    QCOMPARE(after.openNotes.size(), 2);
+    QVERIFY(after.openNotes[0].sameTab(before[0]));
+    QVERIFY(after.openNotes[1].sameTab(before[1]));
+    QCOMPARE(f.scope->selectedPath().value(), before[0].filePath);
+
     f.notifier().setActiveNoteIndex(-1);
     spy.clear();
-    QTextCursor(f.notifier().state().openNotes[1].editorController()->document())
-        .insertText(QStringLiteral("z"));
+    QTextCursor(before[1].editorController()->document()).insertText(QStringLiteral("z"));
     QCOMPARE(spy.count(), 0);
 }
 
 void TestNotesScreenState::unsavedFlagIsComputedOncePerTurn() {
     ScopeFixture f;
-    FlagCell& flag = f.scope->hasAnyUnsavedChangesProvider();
-    QSignalSpy flips(&flag, &FlagCell::changed);
+    FlagCell flag;
+    UnsavedChangesTracker tracker(f.notifier(), flag);
+    // What observers read when they are told the flag changed.
+    QList<bool> heard;
+    QObject::connect(&flag, &FlagCell::changed, [&] { heard.append(flag.value()); });
     fill(f.notifier(), 1, 0);
+    QTRY_COMPARE(tracker.computations(), quint64(1));
     OpenNote tab = f.notifier().state().openNotes[0];
     f.notifier()._addEditorListener(tab);
+
     QTextCursor cursor(tab.editorController()->document());
     for (int i = 0; i < 20; ++i)
         cursor.insertText(QStringLiteral("k"));
-    // Twenty record replacements, and the observers hear of the flag after the turn ends.
-    QCOMPARE(flips.count(), 0);
-    QTRY_COMPARE(flips.count(), 1);
-    QCOMPARE(flag.value(), true);
+    // Twenty record replacements and no computation yet: that waits for the turn to end.
+    QCOMPARE(tracker.computations(), quint64(1));
+    QTRY_COMPARE(heard, QList<bool>{true});
+    QCOMPARE(tracker.computations(), quint64(2));
+    QCOMPARE(flag.value(), _hasUnsavedChanges(tab));
+
+    for (int i = 0; i < 20; ++i)
+        cursor.deletePreviousChar();
+    QCOMPARE(tracker.computations(), quint64(2));
+    QTRY_COMPARE(heard, (QList<bool>{true, false}));
+    QCOMPARE(tracker.computations(), quint64(3));
+    QCOMPARE(flag.value(), _hasUnsavedChanges(tab));
 }
 
 KELVARA_WIDGET_TEST_MAIN(TestNotesScreenState)
