@@ -32,6 +32,16 @@ namespace {
 
 constexpr int kOutsideCheckDelayMs = 300;
 
+// Empty when the folder is gone; otherwise why not. Runs on a worker.
+QString removeFolderTree(const QString& path) {
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::path(path.toStdString()), ec);
+    if (!ec)
+        return {};
+    return QStringLiteral("Deletion failed, path = '%1' (%2)")
+        .arg(path, QString::fromLocal8Bit(ec.message().c_str()));
+}
+
 QString boolText(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
@@ -59,7 +69,8 @@ struct NotesWorkspace::SaveSnapshot {
 
 NotesWorkspace::NotesWorkspace(AppScope& scope, OverlayLayer* overlay, QObject* parent)
     : QObject(parent), scope_(scope), notifier_(scope.notesScreenStateProvider()),
-      overlay_(overlay), fileWatch_(new QFileSystemWatcher(this)), recheck_(new QTimer(this)) {
+      overlay_(overlay), removeFolder_(removeFolderTree), fileWatch_(new QFileSystemWatcher(this)),
+      recheck_(new QTimer(this)) {
     // The exit prompt reads the flag; create its tracker with the workspace.
     scope_.hasAnyUnsavedChangesProvider();
     // A sync tool replaces a file in several steps: look once they have settled.
@@ -677,16 +688,6 @@ void NotesWorkspace::_deleteFile(const QString& path) {
 
 namespace {
 
-// Empty when the folder is gone; otherwise why not. Runs on a worker.
-QString removeFolderTree(const QString& path) {
-    std::error_code ec;
-    std::filesystem::remove_all(std::filesystem::path(path.toStdString()), ec);
-    if (!ec)
-        return {};
-    return QStringLiteral("Deletion failed, path = '%1' (%2)")
-        .arg(path, QString::fromLocal8Bit(ec.message().c_str()));
-}
-
 bool liesInside(const std::optional<QString>& filePath, const QString& folder) {
     return filePath && filePath->startsWith(folder + QLatin1Char('/'));
 }
@@ -697,7 +698,7 @@ void NotesWorkspace::_deleteFolder(const QString& path) {
     if (!QFileInfo(path).isDir())
         return;
     // A large tree takes a while to remove: the window keeps painting meanwhile.
-    QFuture<QString> removal = QtConcurrent::run(removeFolderTree, path);
+    QFuture<QString> removal = QtConcurrent::run(removeFolder_, path);
     deliverOnUiThread<QString>(removal, this, [this, path](const QString& failure) {
         if (!failure.isEmpty()) {
             toastError(QStringLiteral("Error deleting folder: ") + failure);

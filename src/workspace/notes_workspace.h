@@ -67,6 +67,10 @@ public:
     void confirmAndDeleteFolder(const QString& path);
     void _deleteFile(const QString& path);
     void _deleteFolder(const QString& path);
+    // Removes a folder tree on a worker; answers why not, or nothing once it is gone.
+    // Replaceable so that a test can hold the removal while it looks at the workspace.
+    using FolderRemoval = std::function<QString(const QString& path)>;
+    void setFolderRemoval(FolderRemoval removal) { removeFolder_ = std::move(removal); }
 
     // Searching: every change of the search field's text or caret starts a run.
     void attachSearchHandler(TextController* searchController);
@@ -108,6 +112,7 @@ private:
     NotesScreenStateNotifier& notifier_;
     QPointer<OverlayLayer> overlay_;
     QPointer<TextController> searchController_;
+    FolderRemoval removeFolder_;
     QFileSystemWatcher* fileWatch_;
     QStringList watchedFor_;
     QSet<const TabResources*> savesInFlight_;

@@ -3,7 +3,9 @@
 #include "state/unsaved_changes.h"
 #include "workspace_fixture.h"
 
+#include <QSemaphore>
 #include <QThread>
+#include <atomic>
 #include <sys/stat.h>
 
 using namespace kelvara;
@@ -421,14 +423,28 @@ void TestNotesWorkspace::deleteFolderClosesTabsInsideOnly() {
     f.ws->_createNote(f.path(QStringLiteral("work"))); // never saved: stays
     f.n().setActiveNoteIndex(1);
     const OpenNote x = f.tab(0);
-    QDir().mkpath(f.path(QStringLiteral("work/bulk")));
     QSignalSpy done(f.ws.get(), &NotesWorkspace::deletionFinished);
-    // Enough files that removing them takes a while; it must not happen inside the call.
-    for (int i = 0; i < 3000; ++i)
-        Sandbox::writeFile(f.path(QStringLiteral("work/bulk/%1.bin").arg(i)), "x");
+    // The removal is held on its worker: nothing of it may happen inside the call, nor on the
+    // window's thread, and the tabs stay until it has ended.
+    QSemaphore started;
+    QSemaphore release;
+    std::atomic<bool> onUiThread{true};
+    QThread* ui = QThread::currentThread();
+    f.ws->setFolderRemoval([&](const QString& path) {
+        onUiThread = QThread::currentThread() == ui;
+        started.release();
+        release.acquire();
+        QDir(path).removeRecursively();
+        return QString();
+    });
     f.ws->_deleteFolder(f.path(QStringLiteral("work")));
+    QVERIFY(started.tryAcquire(1, 5000));
+    QVERIFY(!onUiThread);
+    QCoreApplication::processEvents();
     QVERIFY(QFileInfo::exists(f.path(QStringLiteral("work"))));
     QCOMPARE(f.state().openNotes.size(), 5);
+    QVERIFY(done.isEmpty());
+    release.release();
     QVERIFY(done.wait(5000));
     QVERIFY(done.first().first().toBool());
     QVERIFY(!QFileInfo::exists(f.path(QStringLiteral("work"))));
