@@ -192,9 +192,12 @@ void placeWithoutReplacing(const QByteArray& from, const QByteArray& to, const Q
 } // namespace
 
 bool isTemporaryFileName(const QString& fileName) {
+    // mkostemp's six characters hold no dot, so a temporary name never ends in ".txt": a note
+    // whose title merely looks like one is never hidden or removed.
     const qsizetype at = fileName.lastIndexOf(kTemporaryInfix);
     return fileName.startsWith(QLatin1Char('.')) && at >= 0 &&
-           fileName.size() == at + kTemporaryInfix.size() + 6;
+           fileName.size() == at + kTemporaryInfix.size() + 6 &&
+           !fileName.endsWith(QStringLiteral(".txt"));
 }
 
 FileFingerprint replaceFile(const QString& oldPath, const QString& newPath,
@@ -225,10 +228,6 @@ FileFingerprint replaceFile(const QString& oldPath, const QString& newPath,
         ::unlink(tempName.constData());
         fail(what, err);
     };
-    // mkostemp makes 0600; an existing note keeps the mode its owner gave it.
-    if (mode != (S_IRUSR | S_IWUSR) && ::fchmod(fd, mode) != 0)
-        abandon(QStringLiteral("Cannot write file"), errno);
-
     const char* data = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
@@ -243,6 +242,10 @@ FileFingerprint replaceFile(const QString& oldPath, const QString& newPath,
         data += n;
         left -= n;
     }
+    // mkostemp makes 0600, which a half-written file keeps if the program is killed; once the
+    // whole content is there an existing note gets back the mode its owner gave it.
+    if (mode != (S_IRUSR | S_IWUSR) && ::fchmod(fd, mode) != 0)
+        abandon(QStringLiteral("Cannot write file"), errno);
     // A file system that allocates late reports a full disk or a device error only here.
     if (::fsync(fd) != 0)
         abandon(QStringLiteral("Cannot write file"), errno);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -16,6 +17,8 @@ struct Armed {
     std::atomic<int> hits{0};
 };
 Armed armed;
+std::atomic<int> modeAtFirstWrite{-1};
+std::atomic<int> lastTemporaryFd{-1};
 
 template <typename F> F real(const char* name) {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
@@ -47,6 +50,11 @@ extern "C" {
 ssize_t write(int fd, const void* buf, size_t count) {
     static const auto next = real<ssize_t (*)(int, const void*, size_t)>("write");
     using kelvara::test::FaultyCall;
+    if (lastTemporaryFd.exchange(fd) != fd && fdIsSaveTemporary(fd)) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0)
+            modeAtFirstWrite = static_cast<int>(st.st_mode & 07777);
+    }
     if (strikes(FaultyCall::ShortWrite, fd) && count > 1) {
         // Half goes through, then the device is full: the caller must notice the short count.
         armed.call = FaultyCall::Write;
@@ -152,6 +160,10 @@ InjectedFault::~InjectedFault() {
 
 int InjectedFault::hits() const {
     return armed.hits;
+}
+
+int temporaryModeAtFirstWrite() {
+    return modeAtFirstWrite;
 }
 
 } // namespace kelvara::test

@@ -35,4 +35,8 @@ public:
     int hits() const;
 };
 
+// The permission bits the temporary file of the last write had when its first byte was
+// written (what a file left by a killed save would have); -1 before any write.
+int temporaryModeAtFirstWrite();
+
 } // namespace kelvara::test

@@ -371,11 +371,13 @@ void TestSafeWrites::permissions() {
     const QString mine = storage() + QStringLiteral("/Mine.txt");
     QCOMPARE(modeOf(mine), mode_t(0600));
 
-    // A mode the owner chose survives a rewrite.
+    // A mode the owner chose survives a rewrite; the half-written file that a killed save
+    // would leave is the owner's alone all the same.
     QVERIFY(QFile::setPermissions(mine, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
     QVERIFY(NoteRepository::updateNote(
         storedNote(QStringLiteral("Mine"), documentOfSize(120), mine), kPassword));
     QCOMPARE(modeOf(mine), mode_t(0640));
+    QCOMPARE(kelvara::test::temporaryModeAtFirstWrite(), 0600);
 
     const QString configPath = sandbox_->root() + QStringLiteral("/fresh/config.json");
     config::writeDataPath(configPath, storage());
@@ -391,10 +393,11 @@ void TestSafeWrites::leftoversAreNeverNotesAndGoWithTheNextSave() {
     const QString staleLeft = storage() + QStringLiteral("/.kelvara-save-Ab12Cd");
     const QString staleOldStyle = storage() + QStringLiteral("/.Log [1].txt.kelvara-save-Qq34Rr");
     const QString freshLeft = storage() + QStringLiteral("/.kelvara-save-Zz99Yy");
-    for (const QString& left : {staleLeft, staleOldStyle, freshLeft})
+    const QString lookAlike = storage() + QStringLiteral("/.Alpha.txt.kelvara-save-ab.txt");
+    for (const QString& left : {staleLeft, staleOldStyle, freshLeft, lookAlike})
         Sandbox::writeFile(left, EncryptionService::encryptBytes("[]", kPassword));
     const QDateTime longAgo = QDateTime::currentDateTime().addDays(-1);
-    for (const QString& left : {staleLeft, staleOldStyle}) {
+    for (const QString& left : {staleLeft, staleOldStyle, lookAlike}) {
         QFile file(left);
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
@@ -403,18 +406,23 @@ void TestSafeWrites::leftoversAreNeverNotesAndGoWithTheNextSave() {
     QVERIFY(isTemporaryFileName(QStringLiteral(".Log [1].txt.kelvara-save-Ab12Cd")));
     QVERIFY(!isTemporaryFileName(QStringLiteral("Log [1].txt")));
     QVERIFY(!isTemporaryFileName(QStringLiteral("kelvara-save-Ab12Cd")));
+    // Notes whose titles only look like temporary files.
+    QVERIFY(!isTemporaryFileName(QStringLiteral(".Alpha.txt.kelvara-save-ab.txt")));
+    QVERIFY(!isTemporaryFileName(QStringLiteral(".kelvara-save-ab.txt")));
 
     QStringList titles;
     for (const Note& n : repo_.getNotes().notes)
         titles << n.title;
     titles.sort();
-    QCOMPARE(titles, (QStringList{QStringLiteral("Log [1]"), QStringLiteral("Other")}));
+    QCOMPARE(titles, (QStringList{QStringLiteral(".Alpha.txt.kelvara-save-ab"),
+                                  QStringLiteral("Log [1]"), QStringLiteral("Other")}));
 
     QVERIFY(NoteRepository::updateNote(
         storedNote(QStringLiteral("Log [1]"), documentOfSize(80), path), kPassword));
-    // Another save may still be writing the fresh one.
+    // Another save may still be writing the fresh one; the look-alike is a user's note.
     QCOMPARE(everyEntry(storage()),
-             (QStringList{QStringLiteral(".kelvara-save-Zz99Yy"), QStringLiteral("Log [1].txt"),
+             (QStringList{QStringLiteral(".Alpha.txt.kelvara-save-ab.txt"),
+                          QStringLiteral(".kelvara-save-Zz99Yy"), QStringLiteral("Log [1].txt"),
                           QStringLiteral("Other.txt")}));
 }
 

@@ -23,6 +23,17 @@ QString editedBody(const OpenNote& tab) {
     return QString::fromUtf8(tab.resources->currentJson());
 }
 
+// Opens a stored note through the screen's workspace and its password prompt.
+bool openInScreen(ScreenFixture& f, const QString& file) {
+    f.screen->workspace()->fileTapped(file);
+    auto* form = f.top<VerifyPasswordForm>();
+    if (form == nullptr)
+        return false;
+    form->passwordField()->lineEdit()->setText(kOpened);
+    form->_submit();
+    return !f.state().openNotes.isEmpty() && f.state().openNotes.last().filePath == file;
+}
+
 } // namespace
 
 class TestSavingSafely : public QObject {
@@ -34,6 +45,7 @@ private slots:
     void removedOrRenamedOutsideIsWrittenBack_data();
     void removedOrRenamedOutsideIsWrittenBack();
     void tabIsMarkedWhenItsFileChanges();
+    void tabStripShowsTheMark();
     void failedSaveKeepsTheTabSaveable();
     void saveFinishesAfterThePageWent();
     void folderDeletionFinishesAfterThePageWent();
@@ -201,6 +213,27 @@ void TestSavingSafely::tabIsMarkedWhenItsFileChanges() {
     QCOMPARE(plans.resources->diskState(), DiskState::Unchanged);
 }
 
+// What the tab strip shows and tells a screen reader of a file changed outside.
+void TestSavingSafely::tabStripShowsTheMark() {
+    ScreenFixture f;
+    QVERIFY(f.waitForTree());
+    const QString file = f.path(QStringLiteral("Plans.txt"));
+    writeNoteFile(file, kBody, kOpened);
+    QVERIFY(openInScreen(f, file));
+    TabLabelArea* label = f.screen->tabStrip()->tab(0)->labelArea();
+    QCOMPARE(label->outsideNote(), QString());
+    QCOMPARE(label->tooltipText(), QStringLiteral("Plans"));
+
+    writeNoteFile(file, kOutsideBody, kOutsider);
+    QTRY_COMPARE_WITH_TIMEOUT(label->outsideNote(), QStringLiteral("Changed outside Kelvara"),
+                              10000);
+    QCOMPARE(label->tooltipText(), QStringLiteral("Plans\nChanged outside Kelvara"));
+    QCOMPARE(accessibleDescription(label), QStringLiteral("Changed outside Kelvara"));
+    WorkspaceFixture::type(f.state().openNotes.first(), QStringLiteral("!"));
+    QTRY_COMPARE(accessibleDescription(label),
+                 QStringLiteral("Unsaved changes. Changed outside Kelvara"));
+}
+
 // A write that fails (here a name the file system refuses) leaves the tab on its file with its
 // changes, and the next save works.
 void TestSavingSafely::failedSaveKeepsTheTabSaveable() {
@@ -235,11 +268,7 @@ void TestSavingSafely::saveFinishesAfterThePageWent() {
     const QString file = f.path(QStringLiteral("Plans.txt"));
     writeNoteFile(file, kBody, kOpened);
     NotesWorkspace* ws = f.screen->workspace();
-    ws->fileTapped(file);
-    auto* form = f.top<VerifyPasswordForm>();
-    QVERIFY(form);
-    form->passwordField()->lineEdit()->setText(kOpened);
-    form->_submit();
+    QVERIFY(openInScreen(f, file));
     QCOMPARE(f.state().openNotes.size(), 1);
     const OpenNote tab = f.state().openNotes.first();
     WorkspaceFixture::type(tab, QStringLiteral(" and more"));
@@ -282,13 +311,8 @@ void TestSavingSafely::folderDeletionFinishesAfterThePageWent() {
     writeNoteFile(inside, kBody, kOpened);
     writeNoteFile(outside, kBody, kOpened);
     NotesWorkspace* ws = f.screen->workspace();
-    for (const QString& file : {inside, outside}) {
-        ws->fileTapped(file);
-        auto* form = f.top<VerifyPasswordForm>();
-        QVERIFY(form);
-        form->passwordField()->lineEdit()->setText(kOpened);
-        form->_submit();
-    }
+    for (const QString& file : {inside, outside})
+        QVERIFY(openInScreen(f, file));
     QCOMPARE(f.state().openNotes.size(), 2);
 
     QSignalSpy done(ws, &NotesWorkspace::deletionFinished);
@@ -319,12 +343,7 @@ void TestSavingSafely::changePathAsksWhenTextIsUnsaved() {
     QVERIFY(f.waitForTree());
     const QString file = f.path(QStringLiteral("Plans.txt"));
     writeNoteFile(file, kBody, kOpened);
-    NotesWorkspace* ws = f.screen->workspace();
-    ws->fileTapped(file);
-    auto* form = f.top<VerifyPasswordForm>();
-    QVERIFY(form);
-    form->passwordField()->lineEdit()->setText(kOpened);
-    form->_submit();
+    QVERIFY(openInScreen(f, file));
     WorkspaceFixture::type(f.state().openNotes.first(), QStringLiteral(" unsaved"));
 
     f.screen->changePath();
