@@ -36,6 +36,8 @@ private slots:
     void creation_data();
     void creation();
     void creationFieldMovesAndCancels();
+    void creationRefusesNamesLeavingTheFolder_data();
+    void creationRefusesNamesLeavingTheFolder();
     void outsideChanges_data();
     void outsideChanges();
     void unreadableFolderShowsEmptyWithOneLogLine();
@@ -303,6 +305,10 @@ void TestFolderTree::creation_data() {
         << "  x  " << Submit::Enter << QStringList{" old", " x", " n.txt"} << true;
     QTest::newRow("nested") << "x/y" << Submit::Enter << QStringList{" old", " x", " n.txt"}
                             << true;
+    QTest::newRow("dot step") << "x/./y" << Submit::Enter << QStringList{" old", " x", " n.txt"}
+                              << true;
+    QTest::newRow("dots inside a name")
+        << "..x" << Submit::Enter << QStringList{" ..x", " old", " n.txt"} << true;
     QTest::newRow("existing name")
         << "old" << Submit::Enter << QStringList{" old", " n.txt"} << true;
     QTest::newRow("empty") << "" << Submit::Enter << QStringList{" old", " n.txt"} << false;
@@ -380,6 +386,57 @@ void TestFolderTree::creationFieldMovesAndCancels() {
     QVERIFY(message.size() > QStringLiteral("Failed to create: ").size());
     QVERIFY(!f.tree->newEntryField());
     QCOMPARE(f.shownRows(), (QStringList{"store", " a", " b"}));
+}
+
+void TestFolderTree::creationRefusesNamesLeavingTheFolder_data() {
+    QTest::addColumn<QString>("typed"); // "<tmp>" stands for the folder holding the store
+    QTest::addColumn<Submit>("submit");
+    QTest::newRow("parent") << "../x" << Submit::Enter;
+    QTest::newRow("parent, blanks around") << "  ../x  " << Submit::ConfirmButton;
+    QTest::newRow("two up") << "../../x" << Submit::Enter;
+    QTest::newRow("down, then up past the folder") << "old/../../x" << Submit::Enter;
+    QTest::newRow("down and up again") << "old/../x" << Submit::Enter;
+    QTest::newRow("parent alone") << ".." << Submit::Enter;
+    QTest::newRow("absolute") << "<tmp>/x" << Submit::ConfirmButton;
+}
+
+void TestFolderTree::creationRefusesNamesLeavingTheFolder() {
+    QFETCH(QString, typed);
+    QFETCH(Submit, submit);
+    TreeFixture f;
+    f.make({"old/", "n.txt"});
+    typed.replace(QStringLiteral("<tmp>"), f.dir.path());
+    f.show();
+    QSignalSpy done(f.tree.get(), &FoldableDirectoryTree::folderCreated);
+    QSignalSpy failed(f.tree.get(), &FoldableDirectoryTree::folderCreationFailed);
+    const auto entries = [](const QString& folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    };
+    const QStringList outsideBefore = entries(f.dir.path());
+    const QStringList oldBefore = entries(f.path("old"));
+
+    f.state.startCreating(f.root);
+    NewEntryField* field = f.tree->newEntryField();
+    QVERIFY(field);
+    field->lineEdit()->setText(typed);
+    if (submit == Submit::Enter)
+        QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+    else
+        field->confirmButton()->click();
+
+    QCOMPARE(done.size(), 0);
+    QCOMPARE(failed.size(), 1);
+    const QString message = failed.at(0).at(0).toString();
+    const QString prefix = QStringLiteral("Failed to create: ");
+    QVERIFY2(message.startsWith(prefix), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("outside the folder")), qPrintable(message));
+    // Nothing was made beside the store, in it, or in the folder the name passed through.
+    QCOMPARE(entries(f.dir.path()), outsideBefore);
+    QCOMPARE(entries(f.root), (QStringList{"n.txt", "old"}));
+    QCOMPARE(entries(f.path("old")), oldBefore);
+    QVERIFY(!f.tree->newEntryField());
+    QVERIFY(f.state.creationTarget().isEmpty());
+    QCOMPARE(f.shownRows(), (QStringList{"store", " old", " n.txt"}));
 }
 
 void TestFolderTree::outsideChanges_data() {
