@@ -41,6 +41,9 @@ private slots:
     void outsideChanges_data();
     void outsideChanges();
     void unreadableFolderShowsEmptyWithOneLogLine();
+    void unwatchableFolderIsReReadUntilItCanBeWatched();
+    void folderMadeAgainUnderAWatchedName_data();
+    void folderMadeAgainUnderAWatchedName();
     void keyboard();
     void contextMenuHoldsTheRowActions();
     void accessibleNames();
@@ -486,6 +489,106 @@ void TestFolderTree::outsideChanges() {
         QVERIFY(QDir().mkpath(f.path(words[1])));
     else if (verb == QLatin1String("rmdir"))
         QVERIFY(QDir(f.path(words[1])).removeRecursively());
+    QTRY_COMPARE_WITH_TIMEOUT(f.shownRows(), rows, 1000);
+}
+
+namespace {
+
+// A state holder whose watches the system refuses while `refuse` is set, as at its limit.
+class RefusingWatches : public DirectoryTreeStateNotifier {
+public:
+    bool refuse = true;
+
+protected:
+    bool addWatch(const QString& folderPath) override {
+        return !refuse && DirectoryTreeStateNotifier::addWatch(folderPath);
+    }
+};
+
+bool reported(const QSignalSpy& changes, const QString& folder) {
+    for (const QList<QVariant>& change : changes)
+        if (change.at(0).toString() == folder)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void TestFolderTree::unwatchableFolderIsReReadUntilItCanBeWatched() {
+    TreeFixture f;
+    f.make({"open/in.txt"});
+    RefusingWatches holder;
+    LogCapture log;
+    f.show(&holder);
+    f.click(f.row("open"));
+    const QString open = f.path("open");
+    const QString line = QStringLiteral("Cannot watch folder, re-reading it every 2 s: ");
+    QVERIFY(!holder.isWatched(open));
+    QVERIFY(holder.isRereadingUnwatched());
+
+    // Each round of the timer reads the folder again; the limit is logged once.
+    f.make({"open/new.txt"});
+    holder.rereadUnwatched();
+    QTRY_COMPARE_WITH_TIMEOUT(f.shownRows(),
+                              (QStringList{"store", " open", "  in.txt", "  new.txt"}), 1000);
+    f.make({"more.txt"});
+    holder.rereadUnwatched();
+    QTRY_COMPARE_WITH_TIMEOUT(
+        f.shownRows(), (QStringList{"store", " open", "  in.txt", "  new.txt", " more.txt"}), 1000);
+    QVERIFY(holder.isRereadingUnwatched());
+    QCOMPARE(log.lines().count(line + open), 1);
+    QCOMPARE(log.lines().count(line + f.root), 1);
+
+    // Once the system takes the watches again the rounds stop and the watches report.
+    holder.refuse = false;
+    holder.rereadUnwatched();
+    QVERIFY(!holder.isRereadingUnwatched());
+    QVERIFY(holder.watchedFolders().contains(open));
+    QVERIFY(holder.watchedFolders().contains(f.root));
+    QSignalSpy changes(&holder, &DirectoryTreeStateNotifier::directoryChanged);
+    f.make({"open/late.txt"});
+    QTRY_VERIFY_WITH_TIMEOUT(reported(changes, open), 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        f.shownRows(),
+        (QStringList{"store", " open", "  in.txt", "  late.txt", "  new.txt", " more.txt"}), 1000);
+    QCOMPARE(log.lines().count(line + open), 1);
+}
+
+void TestFolderTree::folderMadeAgainUnderAWatchedName_data() {
+    QTest::addColumn<bool>("renamed"); // else removed
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("renamed away") << true
+                                  << QStringList{"store", " gone", " open", "  after.txt",
+                                                 " marker.txt"};
+    QTest::newRow("removed") << false
+                             << QStringList{"store", " open", "  after.txt", " marker.txt"};
+}
+
+void TestFolderTree::folderMadeAgainUnderAWatchedName() {
+    QFETCH(bool, renamed);
+    QFETCH(QStringList, rows);
+    TreeFixture f;
+    f.make({"open/in.txt"});
+    f.show();
+    f.click(f.row("open"));
+    const QString open = f.path("open");
+    QVERIFY(f.state.watchedFolders().contains(open));
+
+    // Away and back before the tree hears of it.
+    if (renamed)
+        QVERIFY(QDir(f.root).rename(QStringLiteral("open"), QStringLiteral("gone")));
+    else
+        QVERIFY(QDir(open).removeRecursively());
+    QVERIFY(QDir().mkpath(open));
+
+    // Notifications come in order: once the marker's is in, those of the move are too.
+    QSignalSpy changes(&f.state, &DirectoryTreeStateNotifier::directoryChanged);
+    f.make({"marker.txt"});
+    QTRY_VERIFY_WITH_TIMEOUT(reported(changes, f.root), 1000);
+    changes.clear();
+
+    f.make({"open/after.txt"});
+    QTRY_VERIFY_WITH_TIMEOUT(reported(changes, open), 1000);
     QTRY_COMPARE_WITH_TIMEOUT(f.shownRows(), rows, 1000);
 }
 
