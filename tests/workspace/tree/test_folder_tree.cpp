@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -278,18 +279,32 @@ int bluePixels(const QImage& image) {
 
 } // namespace
 
+// The row as the window last showed it: read back from the window, not drawn for the test, so
+// a selection that never asks for a repaint leaves the old picture.
+QImage shownRow(const TreeFixture& f, const QString& relative) {
+    const QRect row = f.view()->visualRect(f.row(relative));
+    const QPoint at = f.view()->viewport()->mapTo(f.tree.get(), row.topLeft());
+    return f.tree->screen()
+        ->grabWindow(f.tree->winId(), at.x(), at.y(), row.width(), row.height())
+        .toImage();
+}
+
 void TestFolderTree::selectedFileIsBlue() {
     TreeFixture f;
     f.make({"a.txt", "b.txt"});
     f.show();
+    QVERIFY(!f.view()->visualRect(f.row("a.txt")).isEmpty());
+    QVERIFY(!f.view()->visualRect(f.row("b.txt")).isEmpty());
+    QCOMPARE(bluePixels(shownRow(f, "b.txt")), 0);
+
     f.tree->setSelectedPath(f.path("b.txt"));
-    QTest::qWait(20);
-    const QImage shot = f.view()->viewport()->grab().toImage();
-    const QRect a = f.view()->visualRect(f.row("a.txt"));
-    const QRect b = f.view()->visualRect(f.row("b.txt"));
-    QVERIFY(!a.isEmpty() && !b.isEmpty());
-    QCOMPARE(bluePixels(shot.copy(a)), 0);
-    QVERIFY(bluePixels(shot.copy(b)) > 20);
+    QTRY_VERIFY_WITH_TIMEOUT(bluePixels(shownRow(f, "b.txt")) > 20, 1000);
+    QCOMPARE(bluePixels(shownRow(f, "a.txt")), 0);
+
+    // Moving the selection repaints both rows: the new one turns blue, the old one no longer is.
+    f.tree->setSelectedPath(f.path("a.txt"));
+    QTRY_VERIFY_WITH_TIMEOUT(bluePixels(shownRow(f, "a.txt")) > 20, 1000);
+    QCOMPARE(bluePixels(shownRow(f, "b.txt")), 0);
 }
 
 enum class Submit { Enter, ConfirmButton };
