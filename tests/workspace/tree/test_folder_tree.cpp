@@ -530,9 +530,9 @@ bool reported(const QSignalSpy& changes, const QString& folder) {
 } // namespace
 
 void TestFolderTree::unwatchableFolderIsReReadUntilItCanBeWatched() {
+    RefusingWatches holder; // outlives the tree that uses it
     TreeFixture f;
     f.make({"open/in.txt"});
-    RefusingWatches holder;
     LogCapture log;
     f.show(&holder);
     f.click(f.row("open"));
