@@ -4,6 +4,7 @@
 #include "core/debug_log.h"
 #include "core/errors.h"
 #include "core/paths.h"
+#include "dialogs/message_bar.h"
 #include "setup/carousel.h"
 #include "setup/setup_widgets.h"
 #include "style/material_icons.h"

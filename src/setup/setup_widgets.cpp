@@ -53,39 +53,4 @@ void IndicatorBar::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(rect(), kBarHeight / 2.0, kBarHeight / 2.0);
 }
 
-MessageBar::MessageBar(QWidget* screen) : QLabel(screen) {
-    setObjectName(QStringLiteral("messageBar"));
-    setWordWrap(true);
-    setContentsMargins(16, 14, 16, 14);
-    setStyleSheet(QStringLiteral("background: #323232; color: white;"));
-    QFont f = font();
-    f.setPixelSize(14);
-    setFont(f);
-    timer_.setSingleShot(true);
-    timer_.setInterval(kDurationMs);
-    connect(&timer_, &QTimer::timeout, this, &QWidget::hide);
-    screen->installEventFilter(this);
-    hide();
-}
-
-void MessageBar::showMessage(const QString& text) {
-    setText(text);
-    place();
-    raise();
-    show();
-    timer_.start();
-}
-
-void MessageBar::place() {
-    const QWidget* screen = parentWidget();
-    const int h = heightForWidth(screen->width());
-    setGeometry(0, screen->height() - h, screen->width(), h);
-}
-
-bool MessageBar::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        place();
-    return QLabel::eventFilter(watched, event);
-}
-
 } // namespace kelvara

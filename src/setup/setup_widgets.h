@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QLabel>
-#include <QTimer>
 #include <functional>
 
 namespace kelvara {
@@ -34,22 +33,6 @@ protected:
 
 private:
     bool current_ = false;
-};
-
-// The transient message bar along the bottom of a screen, shown for four seconds.
-class MessageBar : public QLabel {
-    Q_OBJECT
-public:
-    static constexpr int kDurationMs = 4000;
-    explicit MessageBar(QWidget* screen);
-    void showMessage(const QString& text);
-    void place();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    QTimer timer_;
 };
 
 } // namespace kelvara

@@ -2,8 +2,8 @@
 
 #include "core/debug_log.h"
 #include "core/errors.h"
-#include "dialogs/app_toast.h"
 #include "dialogs/confirmation_dialog.h"
+#include "dialogs/message_bar.h"
 #include "dialogs/overlay_layer.h"
 #include "editor/editor_view.h"
 #include "editor_panel.h"
@@ -199,10 +199,8 @@ QWidget* NotesScreen::_buildLeftPanel() {
             &NotesWorkspace::confirmAndDeleteFolder);
     connect(tree_, &FoldableDirectoryTree::folderCreated, this,
             [this] { scope_.noteViewModelProvider().loadNotes(); });
-    connect(tree_, &FoldableDirectoryTree::folderCreationFailed, this,
-            [this](const QString& message) {
-                AppToast::show(overlay_, message, AppToast::kProblemDuration, AppToast::kErrorIcon);
-            });
+    connect(tree_, &FoldableDirectoryTree::folderCreationFailed, new MessageBar(this),
+            &MessageBar::showMessage);
     return left_;
 }
 

@@ -1,5 +1,6 @@
 #include "common/sandbox.h"
 #include "common/widget_test_main.h"
+#include "dialogs/message_bar.h"
 #include "setup/carousel.h"
 #include "setup/setup_screen.h"
 #include "setup/setup_widgets.h"

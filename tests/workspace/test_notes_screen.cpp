@@ -1,10 +1,13 @@
 #include "app/custom_app_bar.h"
 #include "common/widget_test_main.h"
+#include "dialogs/message_bar.h"
 #include "editor/editor_toolbar.h"
 #include "editor/editor_view.h"
 #include "screen_fixture.h"
 #include "workspace/scroll_arrow.h"
+#include "workspace/tree/directory_tree_state.h"
 #include "workspace/tree/directory_tree_view.h"
+#include "workspace/tree/new_entry_field.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -41,6 +44,7 @@ private slots:
     void escapeClearsTheSearch();
     void enterInTheTitleMovesToTheBody();
     void treeTapIsLoggedOnceAndOpensThePrompt();
+    void folderCreationFailureShowsTheMessageBar();
     void accessibleNames();
     void windowControlsHaveSpokenNames();
 };
@@ -364,6 +368,39 @@ void TestNotesScreen::treeTapIsLoggedOnceAndOpensThePrompt() {
     emit f.screen->tree()->fileTapped(f.path(QStringLiteral("a.txt")));
     QCOMPARE(log.lines().filter(QStringLiteral("File tapped: ")).size(), 1);
     QVERIFY(f.top<VerifyPasswordForm>() != nullptr);
+}
+
+void TestNotesScreen::folderCreationFailureShowsTheMessageBar() {
+    ScreenFixture f;
+    QVERIFY(f.waitForTree());
+    const QString outside = QFileInfo(f.storage).absolutePath();
+    const auto entries = [](const QString& folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    };
+    const QStringList outsideBefore = entries(outside);
+    auto* bar = f.screen->findChild<MessageBar*>();
+    QVERIFY(bar);
+    QVERIFY(!bar->isVisible());
+
+    f.screen->treeState()->startCreating(f.storage);
+    NewEntryField* field = f.screen->tree()->newEntryField();
+    QVERIFY(field);
+    field->lineEdit()->setText(QStringLiteral("../x"));
+    QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+
+    QVERIFY(bar->isVisible());
+    QVERIFY2(bar->text().startsWith(QStringLiteral("Failed to create: ")), qPrintable(bar->text()));
+    QVERIFY(bar->text().size() > QStringLiteral("Failed to create: ").size());
+    QCOMPARE(bar->geometry().bottom(), f.screen->rect().bottom());
+    QCOMPARE(bar->width(), f.screen->width());
+    // The bar replaces the toast, and a screen reader announces it.
+    QVERIFY(f.layer->toastLayer()->findChildren<QWidget*>(QStringLiteral("appToast")).isEmpty());
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(bar);
+    QVERIFY(spoken);
+    QCOMPARE(spoken->role(), QAccessible::AlertMessage);
+    QCOMPARE(spoken->text(QAccessible::Name), bar->text());
+    QCOMPARE(entries(outside), outsideBefore);
+    QVERIFY(!QFileInfo::exists(outside + QStringLiteral("/x")));
 }
 
 void TestNotesScreen::accessibleNames() {

@@ -1,17 +1,65 @@
 #include "directory_tree_state.h"
 
+#include "core/debug_log.h"
+
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <optional>
+#include <sys/stat.h>
 
 namespace kelvara {
 
+namespace {
+
+// Which folder a path names now. A watch follows its folder when the folder is renamed, so a
+// folder made under the old name is not the watched one even though the path is still listed.
+std::optional<DirectoryTreeStateNotifier::FolderId> folderId(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return std::nullopt;
+    return DirectoryTreeStateNotifier::FolderId{static_cast<quint64>(info.st_dev),
+                                                static_cast<quint64>(info.st_ino)};
+}
+
+} // namespace
+
 DirectoryTreeStateNotifier::DirectoryTreeStateNotifier(QObject* parent) : QObject(parent) {
-    connect(&_watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString& path) {
-        // A removed folder loses its watch; a folder made again under the same name is
-        // watched anew when it is shown unfolded.
-        if (!QFileInfo(path).isDir())
-            _watched.remove(path);
-        emit directoryChanged(path);
-    });
+    connect(&_watcher, &QFileSystemWatcher::directoryChanged, this,
+            &DirectoryTreeStateNotifier::watchFired);
+    _rereadTimer.setInterval(kUnwatchedRereadMs);
+    connect(&_rereadTimer, &QTimer::timeout, this, &DirectoryTreeStateNotifier::rereadUnwatched);
+}
+
+bool DirectoryTreeStateNotifier::addWatch(const QString& folderPath) {
+    return _watcher.addPath(folderPath);
+}
+
+void DirectoryTreeStateNotifier::watchFired(const QString& folderPath) {
+    // A watched folder that was removed or renamed away and made again under its name shows
+    // first as a change of its parent (or, when removed, of itself). QFileSystemWatcher dropped
+    // the watch of a removed folder and kept that of a renamed one on the folder's new name:
+    // either way the folder now under the name needs a watch of its own, and a fresh read.
+    const QString parent = QDir::cleanPath(folderPath);
+    const QStringList watching = _watcher.directories();
+    QStringList replaced;
+    for (auto it = _watched.cbegin(); it != _watched.cend(); ++it) {
+        const QString& folder = it.key();
+        if (folder != folderPath && QFileInfo(QDir::cleanPath(folder)).path() != parent)
+            continue;
+        if (!watching.contains(folder) || folderId(folder) != it.value())
+            replaced.append(folder);
+    }
+    for (const QString& folder : replaced) {
+        _watched.remove(folder);
+        if (watching.contains(folder))
+            _watcher.removePath(folder);
+        if (QFileInfo(folder).isDir())
+            watchFolder(folder);
+        if (folder != folderPath)
+            emit directoryChanged(folder);
+    }
+    emit directoryChanged(folderPath);
 }
 
 bool DirectoryTreeStateNotifier::isUnfolded(const QString& folderPath,
@@ -53,20 +101,52 @@ void DirectoryTreeStateNotifier::watchDirectory(const QString& rootPath) {
     if (!watched.isEmpty())
         _watcher.removePaths(watched);
     _watched.clear();
+    _unwatched.clear();
+    _rereadTimer.stop();
     if (!rootPath.isEmpty() && QFileInfo(rootPath).isDir())
         watchFolder(rootPath);
 }
 
 void DirectoryTreeStateNotifier::watchFolder(const QString& folderPath) {
-    if (_watched.contains(folderPath))
+    if (_watched.contains(folderPath) || _unwatched.contains(folderPath))
         return;
-    if (_watcher.addPath(folderPath))
-        _watched.insert(folderPath);
+    const std::optional<FolderId> id = folderId(folderPath);
+    if (id && addWatch(folderPath)) {
+        _watched.insert(folderPath, *id);
+        return;
+    }
+    // A folder that is not there has nothing to watch; its parent reports it when it comes. One
+    // that cannot be read shows empty, and reading it again would show nothing more.
+    if (!id || !QFileInfo(folderPath).isReadable())
+        return;
+    debugLog(QStringLiteral("Cannot watch folder, re-reading it every 2 s: ") + folderPath);
+    _unwatched.insert(folderPath);
+    if (!_rereadTimer.isActive())
+        _rereadTimer.start();
 }
 
 void DirectoryTreeStateNotifier::unwatchFolder(const QString& folderPath) {
     if (_watched.remove(folderPath))
         _watcher.removePath(folderPath);
+    if (_unwatched.remove(folderPath) && _unwatched.isEmpty())
+        _rereadTimer.stop();
+}
+
+void DirectoryTreeStateNotifier::rereadUnwatched() {
+    const QStringList folders(_unwatched.cbegin(), _unwatched.cend());
+    for (const QString& folder : folders) {
+        // A folder that went away is announced once more, so that its parent drops its row.
+        const std::optional<FolderId> id = folderId(folder);
+        if (!id) {
+            _unwatched.remove(folder);
+        } else if (addWatch(folder)) {
+            _unwatched.remove(folder);
+            _watched.insert(folder, *id);
+        }
+        emit directoryChanged(folder);
+    }
+    if (_unwatched.isEmpty())
+        _rereadTimer.stop();
 }
 
 } // namespace kelvara

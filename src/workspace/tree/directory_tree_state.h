@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTimer>
+#include <utility>
 
 namespace kelvara {
 
@@ -15,6 +17,9 @@ namespace kelvara {
 class DirectoryTreeStateNotifier : public QObject {
     Q_OBJECT
 public:
+    // A folder as the file system knows it, whatever its name: device and inode.
+    using FolderId = std::pair<quint64, quint64>;
+
     explicit DirectoryTreeStateNotifier(QObject* parent = nullptr);
 
     bool isUnfolded(const QString& folderPath, const QString& rootPath) const;
@@ -30,10 +35,17 @@ public:
     // Drops every watch and, when the root exists, watches the root alone. The watch is not
     // recursive: the tree adds every folder it shows unfolded.
     void watchDirectory(const QString& rootPath);
+    // A folder the system refuses to watch (as at its limit of watches) is announced as changed
+    // every kUnwatchedRereadMs instead, until a watch can be added.
     void watchFolder(const QString& folderPath);
     void unwatchFolder(const QString& folderPath);
     QStringList watchedFolders() const { return _watcher.directories(); }
     bool isWatched(const QString& folderPath) const { return _watched.contains(folderPath); }
+
+    static constexpr int kUnwatchedRereadMs = 2000;
+    bool isRereadingUnwatched() const { return _rereadTimer.isActive(); }
+    // What the timer runs: tries the watch again and announces every folder still without one.
+    void rereadUnwatched();
 
 signals:
     // Any change of the remembered state.
@@ -44,11 +56,18 @@ signals:
     // the folder itself went away.
     void directoryChanged(const QString& folderPath);
 
+protected:
+    virtual bool addWatch(const QString& folderPath);
+
 private:
+    void watchFired(const QString& folderPath);
+
     QHash<QString, bool> _unfolded;
     QString _creationTarget;
     QFileSystemWatcher _watcher;
-    QSet<QString> _watched;
+    QHash<QString, FolderId> _watched; // with the folder each watch was added on
+    QSet<QString> _unwatched;
+    QTimer _rereadTimer;
 };
 
 } // namespace kelvara

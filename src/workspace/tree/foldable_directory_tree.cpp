@@ -9,6 +9,7 @@
 #include "directory_tree_view.h"
 #include "new_entry_field.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +34,15 @@ QString existingAncestor(const QString& path) {
         at = up;
     }
     return at;
+}
+
+// A typed name is taken relative to the folder it is typed in; an absolute name or a ".."
+// step would make a folder somewhere else on the disk. Nested names stay below the folder.
+bool leavesFolder(const QString& name) {
+    if (QDir::isAbsolutePath(name))
+        return true;
+    const QStringList steps = QDir::fromNativeSeparators(name).split(QLatin1Char('/'));
+    return steps.contains(QStringLiteral(".."));
 }
 
 } // namespace
@@ -224,7 +234,10 @@ void FoldableDirectoryTree::_buildNewEntryField() {
 
 void FoldableDirectoryTree::_handleCreationSubmit(const QString& text, const QString& folderPath) {
     const QString name = text.trimmed();
-    if (!name.isEmpty()) {
+    if (!name.isEmpty() && leavesFolder(name)) {
+        emit folderCreationFailed(QStringLiteral("Failed to create: ") +
+                                  tr("the name \"%1\" leads outside the folder").arg(name));
+    } else if (!name.isEmpty()) {
         const QString path = joinPath(folderPath, name);
         try {
             ensureFolder(path);

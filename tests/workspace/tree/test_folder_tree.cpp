@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -36,9 +37,14 @@ private slots:
     void creation_data();
     void creation();
     void creationFieldMovesAndCancels();
+    void creationRefusesNamesLeavingTheFolder_data();
+    void creationRefusesNamesLeavingTheFolder();
     void outsideChanges_data();
     void outsideChanges();
     void unreadableFolderShowsEmptyWithOneLogLine();
+    void unwatchableFolderIsReReadUntilItCanBeWatched();
+    void folderMadeAgainUnderAWatchedName_data();
+    void folderMadeAgainUnderAWatchedName();
     void keyboard();
     void contextMenuHoldsTheRowActions();
     void accessibleNames();
@@ -273,18 +279,32 @@ int bluePixels(const QImage& image) {
 
 } // namespace
 
+// The row as the window last showed it: read back from the window, not drawn for the test, so
+// a selection that never asks for a repaint leaves the old picture.
+QImage shownRow(const TreeFixture& f, const QString& relative) {
+    const QRect row = f.view()->visualRect(f.row(relative));
+    const QPoint at = f.view()->viewport()->mapTo(f.tree.get(), row.topLeft());
+    return f.tree->screen()
+        ->grabWindow(f.tree->winId(), at.x(), at.y(), row.width(), row.height())
+        .toImage();
+}
+
 void TestFolderTree::selectedFileIsBlue() {
     TreeFixture f;
     f.make({"a.txt", "b.txt"});
     f.show();
+    QVERIFY(!f.view()->visualRect(f.row("a.txt")).isEmpty());
+    QVERIFY(!f.view()->visualRect(f.row("b.txt")).isEmpty());
+    QCOMPARE(bluePixels(shownRow(f, "b.txt")), 0);
+
     f.tree->setSelectedPath(f.path("b.txt"));
-    QTest::qWait(20);
-    const QImage shot = f.view()->viewport()->grab().toImage();
-    const QRect a = f.view()->visualRect(f.row("a.txt"));
-    const QRect b = f.view()->visualRect(f.row("b.txt"));
-    QVERIFY(!a.isEmpty() && !b.isEmpty());
-    QCOMPARE(bluePixels(shot.copy(a)), 0);
-    QVERIFY(bluePixels(shot.copy(b)) > 20);
+    QTRY_VERIFY_WITH_TIMEOUT(bluePixels(shownRow(f, "b.txt")) > 20, 1000);
+    QCOMPARE(bluePixels(shownRow(f, "a.txt")), 0);
+
+    // Moving the selection repaints both rows: the new one turns blue, the old one no longer is.
+    f.tree->setSelectedPath(f.path("a.txt"));
+    QTRY_VERIFY_WITH_TIMEOUT(bluePixels(shownRow(f, "a.txt")) > 20, 1000);
+    QCOMPARE(bluePixels(shownRow(f, "b.txt")), 0);
 }
 
 enum class Submit { Enter, ConfirmButton };
@@ -303,6 +323,10 @@ void TestFolderTree::creation_data() {
         << "  x  " << Submit::Enter << QStringList{" old", " x", " n.txt"} << true;
     QTest::newRow("nested") << "x/y" << Submit::Enter << QStringList{" old", " x", " n.txt"}
                             << true;
+    QTest::newRow("dot step") << "x/./y" << Submit::Enter << QStringList{" old", " x", " n.txt"}
+                              << true;
+    QTest::newRow("dots inside a name")
+        << "..x" << Submit::Enter << QStringList{" ..x", " old", " n.txt"} << true;
     QTest::newRow("existing name")
         << "old" << Submit::Enter << QStringList{" old", " n.txt"} << true;
     QTest::newRow("empty") << "" << Submit::Enter << QStringList{" old", " n.txt"} << false;
@@ -382,6 +406,57 @@ void TestFolderTree::creationFieldMovesAndCancels() {
     QCOMPARE(f.shownRows(), (QStringList{"store", " a", " b"}));
 }
 
+void TestFolderTree::creationRefusesNamesLeavingTheFolder_data() {
+    QTest::addColumn<QString>("typed"); // "<tmp>" stands for the folder holding the store
+    QTest::addColumn<Submit>("submit");
+    QTest::newRow("parent") << "../x" << Submit::Enter;
+    QTest::newRow("parent, blanks around") << "  ../x  " << Submit::ConfirmButton;
+    QTest::newRow("two up") << "../../x" << Submit::Enter;
+    QTest::newRow("down, then up past the folder") << "old/../../x" << Submit::Enter;
+    QTest::newRow("down and up again") << "old/../x" << Submit::Enter;
+    QTest::newRow("parent alone") << ".." << Submit::Enter;
+    QTest::newRow("absolute") << "<tmp>/x" << Submit::ConfirmButton;
+}
+
+void TestFolderTree::creationRefusesNamesLeavingTheFolder() {
+    QFETCH(QString, typed);
+    QFETCH(Submit, submit);
+    TreeFixture f;
+    f.make({"old/", "n.txt"});
+    typed.replace(QStringLiteral("<tmp>"), f.dir.path());
+    f.show();
+    QSignalSpy done(f.tree.get(), &FoldableDirectoryTree::folderCreated);
+    QSignalSpy failed(f.tree.get(), &FoldableDirectoryTree::folderCreationFailed);
+    const auto entries = [](const QString& folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    };
+    const QStringList outsideBefore = entries(f.dir.path());
+    const QStringList oldBefore = entries(f.path("old"));
+
+    f.state.startCreating(f.root);
+    NewEntryField* field = f.tree->newEntryField();
+    QVERIFY(field);
+    field->lineEdit()->setText(typed);
+    if (submit == Submit::Enter)
+        QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+    else
+        field->confirmButton()->click();
+
+    QCOMPARE(done.size(), 0);
+    QCOMPARE(failed.size(), 1);
+    const QString message = failed.at(0).at(0).toString();
+    const QString prefix = QStringLiteral("Failed to create: ");
+    QVERIFY2(message.startsWith(prefix), qPrintable(message));
+    QVERIFY2(message.contains(QStringLiteral("outside the folder")), qPrintable(message));
+    // Nothing was made beside the store, in it, or in the folder the name passed through.
+    QCOMPARE(entries(f.dir.path()), outsideBefore);
+    QCOMPARE(entries(f.root), (QStringList{"n.txt", "old"}));
+    QCOMPARE(entries(f.path("old")), oldBefore);
+    QVERIFY(!f.tree->newEntryField());
+    QVERIFY(f.state.creationTarget().isEmpty());
+    QCOMPARE(f.shownRows(), (QStringList{"store", " old", " n.txt"}));
+}
+
 void TestFolderTree::outsideChanges_data() {
     QTest::addColumn<QString>("change");
     QTest::addColumn<QStringList>("rows");
@@ -429,6 +504,106 @@ void TestFolderTree::outsideChanges() {
         QVERIFY(QDir().mkpath(f.path(words[1])));
     else if (verb == QLatin1String("rmdir"))
         QVERIFY(QDir(f.path(words[1])).removeRecursively());
+    QTRY_COMPARE_WITH_TIMEOUT(f.shownRows(), rows, 1000);
+}
+
+namespace {
+
+// A state holder whose watches the system refuses while `refuse` is set, as at its limit.
+class RefusingWatches : public DirectoryTreeStateNotifier {
+public:
+    bool refuse = true;
+
+protected:
+    bool addWatch(const QString& folderPath) override {
+        return !refuse && DirectoryTreeStateNotifier::addWatch(folderPath);
+    }
+};
+
+bool reported(const QSignalSpy& changes, const QString& folder) {
+    for (const QList<QVariant>& change : changes)
+        if (change.at(0).toString() == folder)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void TestFolderTree::unwatchableFolderIsReReadUntilItCanBeWatched() {
+    RefusingWatches holder; // outlives the tree that uses it
+    TreeFixture f;
+    f.make({"open/in.txt"});
+    LogCapture log;
+    f.show(&holder);
+    f.click(f.row("open"));
+    const QString open = f.path("open");
+    const QString line = QStringLiteral("Cannot watch folder, re-reading it every 2 s: ");
+    QVERIFY(!holder.isWatched(open));
+    QVERIFY(holder.isRereadingUnwatched());
+
+    // Each round of the timer reads the folder again; the limit is logged once.
+    f.make({"open/new.txt"});
+    holder.rereadUnwatched();
+    QTRY_COMPARE_WITH_TIMEOUT(f.shownRows(),
+                              (QStringList{"store", " open", "  in.txt", "  new.txt"}), 1000);
+    f.make({"more.txt"});
+    holder.rereadUnwatched();
+    QTRY_COMPARE_WITH_TIMEOUT(
+        f.shownRows(), (QStringList{"store", " open", "  in.txt", "  new.txt", " more.txt"}), 1000);
+    QVERIFY(holder.isRereadingUnwatched());
+    QCOMPARE(log.lines().count(line + open), 1);
+    QCOMPARE(log.lines().count(line + f.root), 1);
+
+    // Once the system takes the watches again the rounds stop and the watches report.
+    holder.refuse = false;
+    holder.rereadUnwatched();
+    QVERIFY(!holder.isRereadingUnwatched());
+    QVERIFY(holder.watchedFolders().contains(open));
+    QVERIFY(holder.watchedFolders().contains(f.root));
+    QSignalSpy changes(&holder, &DirectoryTreeStateNotifier::directoryChanged);
+    f.make({"open/late.txt"});
+    QTRY_VERIFY_WITH_TIMEOUT(reported(changes, open), 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        f.shownRows(),
+        (QStringList{"store", " open", "  in.txt", "  late.txt", "  new.txt", " more.txt"}), 1000);
+    QCOMPARE(log.lines().count(line + open), 1);
+}
+
+void TestFolderTree::folderMadeAgainUnderAWatchedName_data() {
+    QTest::addColumn<bool>("renamed"); // else removed
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("renamed away") << true
+                                  << QStringList{"store", " gone", " open", "  after.txt",
+                                                 " marker.txt"};
+    QTest::newRow("removed") << false
+                             << QStringList{"store", " open", "  after.txt", " marker.txt"};
+}
+
+void TestFolderTree::folderMadeAgainUnderAWatchedName() {
+    QFETCH(bool, renamed);
+    QFETCH(QStringList, rows);
+    TreeFixture f;
+    f.make({"open/in.txt"});
+    f.show();
+    f.click(f.row("open"));
+    const QString open = f.path("open");
+    QVERIFY(f.state.watchedFolders().contains(open));
+
+    // Away and back before the tree hears of it.
+    if (renamed)
+        QVERIFY(QDir(f.root).rename(QStringLiteral("open"), QStringLiteral("gone")));
+    else
+        QVERIFY(QDir(open).removeRecursively());
+    QVERIFY(QDir().mkpath(open));
+
+    // Notifications come in order: once the marker's is in, those of the move are too.
+    QSignalSpy changes(&f.state, &DirectoryTreeStateNotifier::directoryChanged);
+    f.make({"marker.txt"});
+    QTRY_VERIFY_WITH_TIMEOUT(reported(changes, f.root), 1000);
+    changes.clear();
+
+    f.make({"open/after.txt"});
+    QTRY_VERIFY_WITH_TIMEOUT(reported(changes, open), 1000);
     QTRY_COMPARE_WITH_TIMEOUT(f.shownRows(), rows, 1000);
 }
 
