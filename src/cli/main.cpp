@@ -1,5 +1,6 @@
 #include "cli_io.h"
 #include "commands.h"
+#include "core/process_guard.h"
 #include "normalize.h"
 
 #include <QCoreApplication>
@@ -42,6 +43,7 @@ bool passwordOption(const QStringList& args, std::optional<QString>& file) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    kelvara::keepMemoryPrivate();
     if (argc == 2 && std::string_view(argv[1]) == "normalize")
         return kelvara::cli::normalizeMain(argc, argv);
     QCoreApplication app(argc, argv);

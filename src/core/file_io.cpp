@@ -200,32 +200,28 @@ bool isTemporaryFileName(const QString& fileName) {
            !fileName.endsWith(QStringLiteral(".txt"));
 }
 
-FileFingerprint replaceFile(const QString& oldPath, const QString& newPath,
-                            const QByteArray& bytes) {
-    // Written by hand rather than with QSaveFile: Qt 6.4's commit() reports success when the
-    // flush of its buffer meets a full disk, and renames the short file over the target; nor
-    // can it move to a new name without replacing what is there.
-    const QString folder = QFileInfo(newPath).absolutePath();
-    const QByteArray target = QFile::encodeName(newPath);
-    const bool inPlace = oldPath == newPath;
+namespace {
+
+// A finished temporary file beside its target: flushed, closed, with the mode it will keep.
+struct TemporaryFile {
+    QByteArray name;
+    qint64 modifiedNs = 0;
+};
+
+// Writes `bytes` to a new temporary file in `folder`; raises with `path` named, leaving nothing.
+TemporaryFile writeTemporary(const QString& folder, const QByteArray& bytes, mode_t mode,
+                             const QString& path) {
     auto fail = [&](const QString& what, int err) {
-        throw FileSystemError(describe(what, newPath, systemReason(err)));
+        throw FileSystemError(describe(what, path, systemReason(err)));
     };
-
-    mode_t mode = S_IRUSR | S_IWUSR;
-    struct stat existing {};
-    if (!oldPath.isEmpty() && ::stat(QFile::encodeName(oldPath).constData(), &existing) == 0 &&
-        S_ISREG(existing.st_mode))
-        mode = existing.st_mode & 07777;
-
-    QByteArray tempName =
-        QFile::encodeName(folder + QLatin1Char('/') + kTemporaryPrefix) + "XXXXXX";
-    const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
+    TemporaryFile temp;
+    temp.name = QFile::encodeName(folder + QLatin1Char('/') + kTemporaryPrefix) + "XXXXXX";
+    const int fd = ::mkostemp(temp.name.data(), O_CLOEXEC);
     if (fd < 0)
         fail(QStringLiteral("Cannot open file"), errno);
     auto abandon = [&](const QString& what, int err) {
         ::close(fd);
-        ::unlink(tempName.constData());
+        ::unlink(temp.name.constData());
         fail(what, err);
     };
     const char* data = bytes.constData();
@@ -252,22 +248,71 @@ FileFingerprint replaceFile(const QString& oldPath, const QString& newPath,
     struct stat written {};
     if (::fstat(fd, &written) != 0)
         abandon(QStringLiteral("Cannot stat file"), errno);
+    temp.modifiedNs = modifiedNsOf(written);
     if (::close(fd) != 0) {
         const int err = errno;
-        ::unlink(tempName.constData());
+        ::unlink(temp.name.constData());
         fail(QStringLiteral("Cannot write file"), err);
     }
-    if (inPlace) {
-        if (::rename(tempName.constData(), target.constData()) != 0) {
-            const int err = errno;
-            ::unlink(tempName.constData());
-            fail(QStringLiteral("Cannot write file"), err);
+    return temp;
+}
+
+// Moves the temporary file over `path`, atomically replacing what is there.
+void moveOver(const TemporaryFile& temp, const QString& path) {
+    if (::rename(temp.name.constData(), QFile::encodeName(path).constData()) != 0) {
+        const int err = errno;
+        ::unlink(temp.name.constData());
+        throw FileSystemError(
+            describe(QStringLiteral("Cannot write file"), path, systemReason(err)));
+    }
+}
+
+bool isSymbolicLink(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+} // namespace
+
+FileFingerprint replaceFile(const QString& oldPath, const QString& newPath,
+                            const QByteArray& bytes) {
+    // Written by hand rather than with QSaveFile: Qt 6.4's commit() reports success when the
+    // flush of its buffer meets a full disk, and renames the short file over the target; nor
+    // can it move to a new name without replacing what is there.
+    const QString folder = QFileInfo(newPath).absolutePath();
+    const QByteArray target = QFile::encodeName(newPath);
+
+    mode_t mode = S_IRUSR | S_IWUSR;
+    struct stat existing {};
+    if (!oldPath.isEmpty() && ::stat(QFile::encodeName(oldPath).constData(), &existing) == 0 &&
+        S_ISREG(existing.st_mode))
+        mode = existing.st_mode & 07777;
+
+    // A note kept elsewhere and linked into the store: the new content goes to the file the
+    // link leads to, and the link stays a link (renamed with the title, never replaced).
+    if (!oldPath.isEmpty() && isSymbolicLink(oldPath)) {
+        const QString real = QFileInfo(oldPath).canonicalFilePath();
+        if (!real.isEmpty()) {
+            const QString realFolder = QFileInfo(real).absolutePath();
+            const TemporaryFile temp = writeTemporary(realFolder, bytes, mode, real);
+            moveOver(temp, real);
+            flushFolder(realFolder);
+            if (oldPath != newPath) {
+                placeWithoutReplacing(QFile::encodeName(oldPath), target, newPath);
+                flushFolder(folder);
+            }
+            return fingerprintOf(bytes, temp.modifiedNs);
         }
+    }
+
+    const TemporaryFile temp = writeTemporary(folder, bytes, mode, newPath);
+    if (oldPath == newPath) {
+        moveOver(temp, newPath);
     } else {
         try {
-            placeWithoutReplacing(tempName, target, newPath);
+            placeWithoutReplacing(temp.name, target, newPath);
         } catch (...) {
-            ::unlink(tempName.constData());
+            ::unlink(temp.name.constData());
             throw;
         }
         // The old name goes last; when it cannot, the new one goes too, so the note is never
@@ -285,7 +330,7 @@ FileFingerprint replaceFile(const QString& oldPath, const QString& newPath,
     if (oldFolder != folder)
         flushFolder(oldFolder);
     removeStaleTemporaries(folder);
-    return fingerprintOf(bytes, modifiedNsOf(written));
+    return fingerprintOf(bytes, temp.modifiedNs);
 }
 
 void writeFileAtomically(const QString& path, const QByteArray& bytes) {

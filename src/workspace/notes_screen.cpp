@@ -422,6 +422,16 @@ void NotesScreen::changePath() {
 }
 
 void NotesScreen::changePathNow() {
+    // A save or deletion still being written reloads the store when it ends, from the storage
+    // path: cleared before that, the reload would bring back the default folder and use it.
+    if (workspace_->hasWorkInFlight()) {
+        auto waiting = std::make_shared<QMetaObject::Connection>();
+        *waiting = connect(workspace_, &NotesWorkspace::workFinished, this, [this, waiting] {
+            disconnect(*waiting);
+            changePathNow();
+        });
+        return;
+    }
     try {
         scope_.noteRepositoryProvider().clearDataPath();
     } catch (const std::exception&) {

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -96,6 +97,11 @@ NotesWorkspace& NotesWorkspace::of(AppScope& scope, OverlayLayer* overlay) {
     }
     workspace->setOverlay(overlay);
     return *workspace;
+}
+
+void NotesWorkspace::emitIfIdle() {
+    if (!hasWorkInFlight())
+        emit workFinished();
 }
 
 void NotesWorkspace::setOverlay(OverlayLayer* overlay) {
@@ -420,10 +426,12 @@ void NotesWorkspace::startWrite(std::shared_ptr<TabResources> tab, const QString
             toastError(errorText(std::current_exception()));
             restoreFocus(snap.tab);
             emit saveFinished(false);
+            emitIfIdle();
             return;
         }
         finishSave(snap, onSuccess);
         emit saveFinished(true);
+        emitIfIdle();
     });
 }
 
@@ -699,7 +707,10 @@ void NotesWorkspace::_deleteFolder(const QString& path) {
         return;
     // A large tree takes a while to remove: the window keeps painting meanwhile.
     QFuture<QString> removal = QtConcurrent::run(removeFolder_, path);
+    ++deletionsInFlight_;
     deliverOnUiThread<QString>(removal, this, [this, path](const QString& failure) {
+        --deletionsInFlight_;
+        auto idle = qScopeGuard([this] { emitIfIdle(); });
         if (!failure.isEmpty()) {
             toastError(QStringLiteral("Error deleting folder: ") + failure);
             emit deletionFinished(false);

@@ -33,6 +33,10 @@ public:
     static NotesWorkspace& of(AppScope& scope, OverlayLayer* overlay);
     void setOverlay(OverlayLayer* overlay);
 
+    // Whether a save or a folder deletion is still being written. Such work reloads the store
+    // from the storage path when it ends, so the path must not change under it.
+    bool hasWorkInFlight() const { return !savesInFlight_.isEmpty() || deletionsInFlight_ > 0; }
+
     // Looks again at the files of the open tabs and marks those that another program changed
     // or removed (the file watch and the window's activation call it too).
     void checkOpenFiles();
@@ -82,6 +86,8 @@ signals:
     void deletionFinished(bool succeeded);
     void searchFinished();
     void openFilesChecked();
+    // The last save or deletion in flight has ended (see hasWorkInFlight).
+    void workFinished();
 
 private:
     // What a save does with the store: a new note, the tab's file rewritten, the tab's file
@@ -116,6 +122,8 @@ private:
     QFileSystemWatcher* fileWatch_;
     QStringList watchedFor_;
     QSet<const TabResources*> savesInFlight_;
+    int deletionsInFlight_ = 0;
+    void emitIfIdle();
     QTimer* recheck_;
 };
 

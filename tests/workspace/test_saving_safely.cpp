@@ -50,6 +50,8 @@ private slots:
     void saveFinishesAfterThePageWent();
     void folderDeletionFinishesAfterThePageWent();
     void changePathAsksWhenTextIsUnsaved();
+    void changePathWaitsForASaveInFlight();
+    void linkedNoteIsWrittenThroughItsLink();
 };
 
 void TestSavingSafely::changedOutsideAsksBeforeSaving_data() {
@@ -369,6 +371,85 @@ void TestSavingSafely::changePathAsksWhenTextIsUnsaved() {
     f.screen->changePath();
     QVERIFY(f.top<ConfirmationDialog>() == nullptr);
     QCOMPARE(f.setupOpened, 2);
+}
+
+// The store the save started in is where it ends, and the folder the user then picks is the
+// one the session uses: the save's reload never brings the default folder back.
+void TestSavingSafely::changePathWaitsForASaveInFlight() {
+    ScreenFixture f;
+    QVERIFY(f.waitForTree());
+    NotesWorkspace* ws = f.screen->workspace();
+    ws->_createNote(f.storage);
+    NotesScreenStateNotifier& n = f.n();
+    n.state().openNotes.first().titleController()->setText(QStringLiteral("First"));
+    WorkspaceFixture::type(n.state().openNotes.first(), QStringLiteral("text"));
+    QSignalSpy done(ws, &NotesWorkspace::saveFinished);
+    ws->_saveNote();
+    auto* dialog = f.top<PasswordDialog>();
+    QVERIFY(dialog);
+    dialog->passwordField()->lineEdit()->setText(kSaved);
+    dialog->confirmField()->lineEdit()->setText(kSaved);
+    dialog->_submit();
+    // The save's answer can only arrive through the event loop, which has not run yet: the tab
+    // still counts as unsaved, and the change waits for the write.
+    f.screen->changePath();
+    auto* ask = f.top<ConfirmationDialog>();
+    QVERIFY(ask);
+    ask->confirmButton()->click();
+    QCOMPARE(f.setupOpened, 0);
+    QVERIFY(done.wait(10000));
+    QTRY_COMPARE(f.setupOpened, 1);
+    QVERIFY(QFile::exists(f.path(QStringLiteral("First.txt"))));
+    QVERIFY(!QFile::exists(f.sandbox.configPath()));
+
+    const QString chosen = f.sandbox.mkdir(QStringLiteral("chosen"));
+    Sandbox::writeFile(f.sandbox.configPath(),
+                       QByteArray(R"({"dataPath":")") + chosen.toUtf8() + "\"}");
+    f.setupReturned();
+    QTRY_COMPARE(f.screen->leftContent(), LeftPanelContent::Tree);
+    ws->_createNote(chosen);
+    n.state().openNotes.first().titleController()->setText(QStringLiteral("Second"));
+    WorkspaceFixture::type(n.state().openNotes.first(), QStringLiteral("text"));
+    done.clear();
+    ws->_saveNote();
+    dialog = f.top<PasswordDialog>();
+    QVERIFY(dialog);
+    dialog->passwordField()->lineEdit()->setText(kSaved);
+    dialog->confirmField()->lineEdit()->setText(kSaved);
+    dialog->_submit();
+    QVERIFY(done.wait(10000));
+    QVERIFY(QFile::exists(chosen + QStringLiteral("/Second.txt")));
+    QCOMPARE(Sandbox::readFile(f.sandbox.configPath()),
+             QByteArray(R"({"dataPath":")") + chosen.toUtf8() + "\"}");
+}
+
+// A note kept elsewhere and linked into the store stays a link: the save writes the file it
+// leads to, and a new title renames the link.
+void TestSavingSafely::linkedNoteIsWrittenThroughItsLink() {
+    WorkspaceFixture f;
+    const QString real = f.sandbox.mkdir(QStringLiteral("elsewhere")) + QStringLiteral("/Real.txt");
+    writeNoteFile(real, kBody, kOpened);
+    const QString link = f.path(QStringLiteral("Plans.txt"));
+    QVERIFY(QFile::link(real, link));
+    QVERIFY(f.open(link, kOpened));
+    WorkspaceFixture::type(f.active(), QStringLiteral(" and more"));
+    QVERIFY(f.save(kSaved));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), real);
+    QCOMPARE(opensslDecrypt(real, kSaved),
+             std::optional<QByteArray>(editedBody(f.active()).toUtf8()));
+
+    f.active().titleController()->setText(QStringLiteral("Plans 2027"));
+    WorkspaceFixture::type(f.active(), QStringLiteral("!"));
+    QVERIFY(f.save(kSaved));
+    const QString renamed = f.path(QStringLiteral("Plans 2027.txt"));
+    QVERIFY(!QFileInfo::exists(link) && !QFileInfo(link).isSymLink());
+    QVERIFY(QFileInfo(renamed).isSymLink());
+    QCOMPARE(QFileInfo(renamed).symLinkTarget(), real);
+    QCOMPARE(opensslDecrypt(real, kSaved),
+             std::optional<QByteArray>(editedBody(f.active()).toUtf8()));
+    QCOMPARE(QDir(QFileInfo(real).path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Real.txt")});
 }
 
 KELVARA_WIDGET_TEST_MAIN(TestSavingSafely)

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace kelvara {
+
+// Keeps what the program holds in memory (open notes, passwords) inside it: a crash writes no
+// core file, and no other process of the same user may read its memory or attach a debugger,
+// as password managers on the desktop do. Call first thing in `main`. A build with assertions
+// keeps core dumps when KELVARA_ALLOW_CORE_DUMPS=1 is set, for debugging the program itself.
+void keepMemoryPrivate();
+
+} // namespace kelvara
