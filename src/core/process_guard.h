@@ -8,4 +8,9 @@ namespace kelvara {
 // keeps core dumps when KELVARA_ALLOW_CORE_DUMPS=1 is set, for debugging the program itself.
 void keepMemoryPrivate();
 
+// The part of `keepMemoryPrivate` that overwrites memory as it is freed (with the byte below),
+// for a probe that must stay readable from outside to count what remains.
+void wipeFreedMemory();
+constexpr int kFreedMemoryByte = 0x5A;
+
 } // namespace kelvara
