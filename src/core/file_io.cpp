@@ -80,6 +80,11 @@ FileWithChangeTime readFileWithChangeTimeAt(int folderFd, const char* name, cons
     const int fd = ::openat(folderFd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         const int err = errno;
+        // A socket refuses to be opened at all; what it is matters more than why.
+        struct stat st {};
+        if (::fstatat(folderFd, name, &st, 0) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+            throw NotRegularFileError(describe(QStringLiteral("Cannot read file"), path,
+                                               QStringLiteral("Not a regular file")));
         throw FileSystemError(describe(QStringLiteral("Cannot open file"), path,
                                        QString::fromLocal8Bit(std::strerror(err))),
                               err);
