@@ -3,14 +3,19 @@
 #include "cli_io.h"
 #include "core/encryption_service.h"
 #include "core/errors.h"
+#include "core/file_io.h"
+#include "core/folder_walk.h"
 #include "core/note_document.h"
+#include "core/note_repository.h"
 
-#include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <openssl/crypto.h>
+#include <utility>
+#include <vector>
 
 namespace kelvara::cli {
 
@@ -46,6 +51,64 @@ bool holdsNoteDocument(const QByteArray& plain) {
 void wipe(QByteArray& bytes) {
     OPENSSL_cleanse(bytes.data(), static_cast<size_t>(bytes.size()));
 }
+
+QString systemReason(int err) {
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+// What `check` says of one note file. Reads it as the application does: a regular file only,
+// never past the size limit of a note.
+QString verdictOf(const WalkEntry& entry, const std::optional<QString>& password) {
+    if (entry.kind != WalkEntry::Kind::File)
+        return QStringLiteral("not a regular file");
+    QByteArray content;
+    try {
+        content = readFileWithChangeTimeAt(entry.folderFd, entry.relativeName.constData(),
+                                           entry.path, NoteRepository::kMaxNoteFileSize)
+                      .bytes;
+    } catch (const NotRegularFileError&) {
+        return QStringLiteral("not a regular file");
+    } catch (const FileSystemError& e) {
+        if (e.systemError() == EFBIG)
+            return QStringLiteral("too large (over %1 MiB)")
+                .arg(NoteRepository::kMaxNoteFileSize / (1024 * 1024));
+        return QStringLiteral("unreadable: ") +
+               (e.systemError() != 0 ? systemReason(e.systemError()) : e.message());
+    }
+    if (const auto damage = EncryptionService::ciphertextDamage(content))
+        return QStringLiteral("damaged: ") + *damage;
+    if (password) {
+        // A file cut at a whole block looks well-formed; only decrypting shows the cut.
+        auto plain = EncryptionService::decryptBytes(content, *password);
+        const bool opens = plain && holdsNoteDocument(*plain);
+        if (plain)
+            wipe(*plain);
+        if (!opens)
+            return QStringLiteral("does not open (wrong password, or damaged)");
+    }
+    return QStringLiteral("ok");
+}
+
+// Every file named like a note below the folder, links followed (a cycle of folder links is
+// not followed round), with a folder that cannot be listed reported in its place.
+class CheckWalk : public FolderWalkHandler {
+public:
+    explicit CheckWalk(const std::optional<QString>& password) : password_(password) {}
+
+    std::vector<std::pair<QString, QString>> verdicts;
+
+    void entry(const WalkEntry& entry) override {
+        if (entry.name.endsWith(".txt"))
+            verdicts.emplace_back(entry.path, verdictOf(entry, password_));
+    }
+    void folderFailed(const QString& path, const FileSystemError& error) override {
+        verdicts.emplace_back(path, QStringLiteral("unreadable folder: ") +
+                                        systemReason(error.systemError()));
+    }
+
+private:
+    const std::optional<QString>& password_;
+};
 
 } // namespace
 
@@ -115,37 +178,17 @@ int checkCommand(const QString& folder, const std::optional<QString>& passwordFi
         if (!password)
             return 2;
     }
-    // QDirIterator keeps track of the links it followed, so a cycle of folder links ends.
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
-    QStringList paths;
-    while (it.hasNext()) {
-        const QString path = it.next();
-        if (path.endsWith(QStringLiteral(".txt")))
-            paths.append(path);
+    CheckWalk walk(password);
+    try {
+        walkFolderTree(folder, FollowLinks::Yes, walk);
+    } catch (const std::exception& e) {
+        writeStderrLine(errorText(e));
+        return 2;
     }
-    std::sort(paths.begin(), paths.end());
+    std::sort(walk.verdicts.begin(), walk.verdicts.end());
     bool allGood = true;
-    for (const QString& path : paths) {
-        QFile file(path);
-        QString verdict = QStringLiteral("ok");
-        if (!file.open(QIODevice::ReadOnly)) {
-            verdict = QStringLiteral("unreadable: ") + file.errorString();
-        } else {
-            const QByteArray content = file.readAll();
-            if (const auto damage = EncryptionService::ciphertextDamage(content)) {
-                verdict = QStringLiteral("damaged: ") + *damage;
-            } else if (password) {
-                // A file cut at a whole block looks well-formed; only decrypting shows the cut.
-                auto plain = EncryptionService::decryptBytes(content, *password);
-                if (!plain || !holdsNoteDocument(*plain))
-                    verdict = QStringLiteral("does not open (wrong password, or damaged)");
-                if (plain)
-                    wipe(*plain);
-            }
-        }
-        const bool good = verdict == QStringLiteral("ok");
-        allGood = allGood && good;
+    for (const auto& [path, verdict] : walk.verdicts) {
+        allGood = allGood && verdict == QStringLiteral("ok");
         writeStdout((path + QLatin1Char('\t') + verdict + QLatin1Char('\n')).toUtf8());
     }
     return allGood ? 0 : 1;

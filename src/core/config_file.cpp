@@ -7,10 +7,27 @@
 
 namespace kelvara::config {
 
+namespace {
+
+// Deeper than any configuration; a decoded value nested far deeper overflows the stack when
+// it is copied, so the parse stops long before.
+constexpr int kMaxDepth = 64;
+
+struct TooDeep {};
+
+} // namespace
+
 JsonObject decode(const QByteArray& utf8) {
     // The library's messages quote the text they read; only positions and fixed words are kept.
     try {
-        return JsonObject::parse(utf8.cbegin(), utf8.cend());
+        return JsonObject::parse(utf8.cbegin(), utf8.cend(),
+                                 [](int depth, JsonObject::parse_event_t, JsonObject&) {
+                                     if (depth > kMaxDepth)
+                                         throw TooDeep{};
+                                     return true;
+                                 });
+    } catch (const TooDeep&) {
+        throw AppException(QStringLiteral("Invalid config.json format"));
     } catch (const nlohmann::json::parse_error& e) {
         if (e.byte > static_cast<std::size_t>(utf8.size()))
             throw FormatError(QStringLiteral("Unexpected end of input"));

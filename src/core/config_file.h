@@ -12,7 +12,9 @@ namespace config {
 
 inline constexpr const char* kDataPathKey = "dataPath";
 
-// Decodes the file's text; throws FormatError with a message that never quotes the text.
+// Decodes the file's text; throws FormatError with a message that never quotes the text, or
+// AppException "Invalid config.json format" for values nested deeper than a configuration
+// can be.
 JsonObject decode(const QByteArray& utf8);
 
 // The compact encoding the program always writes: one object with the single member dataPath.

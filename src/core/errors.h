@@ -3,6 +3,7 @@
 #include <QString>
 #include <exception>
 #include <string>
+#include <utility>
 
 namespace kelvara {
 
@@ -34,9 +35,22 @@ public:
 };
 
 // A file-system operation that failed; the message is the platform's description.
+// `systemError` is the errno behind it, 0 when there is none.
 class FileSystemError : public Error {
 public:
-    using Error::Error;
+    explicit FileSystemError(QString message, int systemError = 0)
+        : Error(std::move(message)), systemError_(systemError) {}
+    int systemError() const { return systemError_; }
+
+private:
+    int systemError_ = 0;
+};
+
+// An entry that is no regular file (a FIFO, a socket, a device, a folder): nothing is read
+// from it, since reading one can wait for ever or never end.
+class NotRegularFileError : public FileSystemError {
+public:
+    using FileSystemError::FileSystemError;
 };
 
 // Text that could not be decoded (JSON, UTF-8). The message never quotes the input.

@@ -76,19 +76,32 @@ FileWithChangeTime readFileWithChangeTime(const QString& path, qint64 maxSize) {
 FileWithChangeTime readFileWithChangeTimeAt(int folderFd, const char* name, const QString& path,
                                             qint64 maxSize) {
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-    const int fd = ::openat(folderFd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    // O_NOCTTY: a terminal device among the notes must not become the program's terminal.
+    const int fd = ::openat(folderFd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        const int err = errno;
+        // A socket refuses to be opened at all; what it is matters more than why.
+        struct stat st {};
+        if (::fstatat(folderFd, name, &st, 0) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+            throw NotRegularFileError(describe(QStringLiteral("Cannot read file"), path,
+                                               QStringLiteral("Not a regular file")));
         throw FileSystemError(describe(QStringLiteral("Cannot open file"), path,
-                                       QString::fromLocal8Bit(std::strerror(errno))));
+                                       QString::fromLocal8Bit(std::strerror(err))),
+                              err);
+    }
     auto fail = [&](const QString& what, int err) {
         ::close(fd);
-        throw FileSystemError(describe(what, path, QString::fromLocal8Bit(std::strerror(err))));
+        throw FileSystemError(describe(what, path, QString::fromLocal8Bit(std::strerror(err))),
+                              err);
     };
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         fail(QStringLiteral("Cannot stat file"), errno);
-    if (!S_ISREG(st.st_mode))
-        fail(QStringLiteral("Cannot read file"), S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw NotRegularFileError(describe(QStringLiteral("Cannot read file"), path,
+                                           QStringLiteral("Not a regular file")));
+    }
     if (maxSize >= 0 && static_cast<qint64>(st.st_size) > maxSize)
         fail(QStringLiteral("Cannot read file"), EFBIG);
     FileWithChangeTime result;
@@ -104,7 +117,8 @@ FileWithChangeTime readFileWithChangeTimeAt(int folderFd, const char* name, cons
         if (used == capacity) {
             if (maxSize >= 0 && used > maxSize)
                 fail(QStringLiteral("Cannot read file"), EFBIG);
-            capacity *= 2;
+            // A file that grows while it is read is never read past one byte over the limit.
+            capacity = maxSize >= 0 ? std::min<qsizetype>(capacity * 2, maxSize + 1) : capacity * 2;
             result.bytes.resize(capacity);
         }
         const ssize_t n =
@@ -125,7 +139,8 @@ FileWithChangeTime readFileWithChangeTimeAt(int folderFd, const char* name, cons
     ::close(fd);
     if (maxSize >= 0 && used > maxSize)
         throw FileSystemError(describe(QStringLiteral("Cannot read file"), path,
-                                       QString::fromLocal8Bit(std::strerror(EFBIG))));
+                                       QString::fromLocal8Bit(std::strerror(EFBIG))),
+                              EFBIG);
     result.bytes.truncate(used);
     return result;
 }
@@ -146,7 +161,9 @@ QString systemReason(int err) {
 // Removes what interrupted writes left behind in the folder.
 void removeStaleTemporaries(const QString& folder) {
     const QDateTime staleBefore = QDateTime::currentDateTimeUtc().addSecs(-kStaleTemporarySecs);
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System);
+    // Only regular files: a write never leaves a link, a FIFO or a folder behind, so one of
+    // those under a look-alike name belongs to someone else.
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     while (it.hasNext()) {
         it.next();
         if (isTemporaryFileName(it.fileName()) && it.fileInfo().lastModified() < staleBefore)
@@ -194,10 +211,16 @@ void placeWithoutReplacing(const QByteArray& from, const QByteArray& to, const Q
 bool isTemporaryFileName(const QString& fileName) {
     // mkostemp's six characters hold no dot, so a temporary name never ends in ".txt": a note
     // whose title merely looks like one is never hidden or removed.
+    constexpr qsizetype kRandomLength = 6;
     const qsizetype at = fileName.lastIndexOf(kTemporaryInfix);
-    return fileName.startsWith(QLatin1Char('.')) && at >= 0 &&
-           fileName.size() == at + kTemporaryInfix.size() + 6 &&
-           !fileName.endsWith(QStringLiteral(".txt"));
+    if (!fileName.startsWith(QLatin1Char('.')) || at < 0 ||
+        fileName.size() != at + kTemporaryInfix.size() + kRandomLength)
+        return false;
+    // mkostemp fills in letters and digits only.
+    for (const QChar c : QStringView(fileName).last(kRandomLength))
+        if (c.unicode() > 0x7f || !c.isLetterOrNumber())
+            return false;
+    return true;
 }
 
 namespace {

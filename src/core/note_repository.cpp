@@ -4,6 +4,7 @@
 #include "encryption_service.h"
 #include "errors.h"
 #include "file_io.h"
+#include "folder_walk.h"
 #include "paths.h"
 
 #include <QDir>
@@ -12,16 +13,10 @@
 #include <QScopeGuard>
 #include <QStringDecoder>
 #include <algorithm>
-#include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <openssl/crypto.h>
-#include <optional>
-#include <set>
-#include <sys/stat.h>
-#include <system_error>
-#include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace kelvara {
 
@@ -71,124 +66,74 @@ Note readNoteFile(int folderFd, const QByteArray& fileName, const QString& path,
     return Note{name.id, name.title, decodeUtf8Strictly(file.bytes), file.changed, path};
 }
 
-// The identity of a folder as the system knows it, links followed: a link that leads back to
-// a folder being scanned has the same identity, whatever path it was reached by.
-using FolderId = std::pair<dev_t, ino_t>;
-
-[[noreturn]] void listingFailed(const QString& folder, int error) {
-    throw FileSystemError(QStringLiteral("Directory listing failed, path = '%1' (%2)")
-                              .arg(folder, QString::fromLocal8Bit(std::strerror(error))));
-}
-
-// An open folder: its entries are opened relative to it, so no file's whole path is walked
-// again, and its identity comes from the handle itself.
-class OpenFolder {
+// Builds the tree as the walk goes. A folder's lines are written in one piece before a
+// sub-folder's, so the log keeps the depth-first order.
+class ScanBuilder : public FolderWalkHandler {
 public:
-    // Takes `fd` (an open folder, or -1 with errno set) and lists it, or raises.
-    OpenFolder(int fd, const QString& path) {
-        if (fd >= 0 && (dir_ = ::fdopendir(fd)) == nullptr)
-            ::close(fd);
-        if (dir_ == nullptr)
-            listingFailed(path, errno);
-    }
-    ~OpenFolder() { ::closedir(dir_); }
-    OpenFolder(const OpenFolder&) = delete;
-    OpenFolder& operator=(const OpenFolder&) = delete;
+    explicit ScanBuilder(const std::function<bool()>& stopRequested)
+        : stopRequested_(stopRequested) {}
 
-    int fd() const { return ::dirfd(dir_); }
-    std::optional<FolderId> id() const {
-        struct stat st {};
-        if (::fstat(fd(), &st) != 0)
-            return std::nullopt;
-        return FolderId{st.st_dev, st.st_ino};
+    FolderNode result;
+
+    bool stopRequested() override { return stopRequested_ && stopRequested_(); }
+
+    void enterFolder(const QString&) override {
+        if (!levels_.empty())
+            debugLogLines(std::exchange(levels_.back().lines, {}));
+        levels_.emplace_back();
     }
-    struct Entry {
-        QByteArray name;
-        unsigned char type;
-    };
-    // The whole listing, taken before any entry is looked at.
-    std::vector<Entry> list(const QString& path) {
-        std::vector<Entry> entries;
-        for (;;) {
-            errno = 0;
-            const dirent* entry = ::readdir(dir_);
-            if (entry == nullptr) {
-                if (errno != 0)
-                    listingFailed(path, errno);
-                return entries;
-            }
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                entries.push_back({QByteArray(entry->d_name), entry->d_type});
+
+    void leaveFolder(const QString&) override {
+        Level done = std::move(levels_.back());
+        levels_.pop_back();
+        debugLogLines(done.lines);
+        std::stable_sort(
+            done.node.notes.begin(), done.node.notes.end(),
+            [](const Note& a, const Note& b) { return a.id.value_or(0) < b.id.value_or(0); });
+        if (levels_.empty())
+            result = std::move(done.node);
+        else if (!done.node.isEmpty()) // a folder with no note anywhere below it is left out
+            levels_.back().node.subFolders.append(std::move(done.node));
+    }
+
+    void entry(const WalkEntry& entry) override {
+        // Only regular files are read: anything else named like a note is ignored.
+        if (entry.kind != WalkEntry::Kind::File || !entry.name.endsWith(".txt"))
+            return;
+        Level& level = levels_.back();
+        try {
+            level.node.notes.append(readNoteFile(entry.folderFd, entry.relativeName, entry.path,
+                                                 NoteRepository::kMaxNoteFileSize));
+            level.lines.append(QStringLiteral("Read note: ") + entry.path);
+        } catch (const std::exception& e) {
+            level.lines.append(QStringLiteral("Error parsing note file ") + entry.path +
+                               QStringLiteral(": ") + errorText(e));
         }
+    }
+
+    void folderFailed(const QString&, const FileSystemError& error) override {
+        levels_.back().lines.append(QStringLiteral("Error listing directory: ") + errorText(error));
+    }
+
+    void folderLoop(const QString& path) override {
+        levels_.back().lines.append(
+            QStringLiteral("Skipping folder link that leads back up the tree: ") + path);
+    }
+
+    // What the folder being read when the walk stopped had logged so far.
+    void flush() {
+        if (!levels_.empty())
+            debugLogLines(std::exchange(levels_.back().lines, {}));
     }
 
 private:
-    DIR* dir_ = nullptr;
+    struct Level {
+        FolderNode node;
+        QStringList lines;
+    };
+    const std::function<bool()>& stopRequested_;
+    std::vector<Level> levels_;
 };
-
-int openFolderAt(int parentFd, const char* name) {
-    return ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-}
-
-// Walks one folder; `ancestors` holds the identities of the folders being scanned above it, so
-// a link that leads back up the tree is not followed into a cycle. The folder's lines are
-// written in one piece before a sub-folder's, so the log keeps the depth-first order.
-FolderNode scanFolder(OpenFolder& folder, const QString& folderPath, std::set<FolderId>& ancestors,
-                      const std::function<bool()>& stopRequested) {
-    const std::vector<OpenFolder::Entry> entries = folder.list(folderPath);
-    const QString prefix =
-        folderPath.endsWith(QLatin1Char('/')) ? folderPath : folderPath + QLatin1Char('/');
-
-    FolderNode node;
-    QStringList lines;
-    for (const auto& entry : entries) {
-        if (stopRequested && stopRequested()) {
-            debugLogLines(lines);
-            throw ScanStopped{};
-        }
-        // The listing tells the kind of a plain entry; links are followed (a broken link, or an
-        // entry whose kind cannot be read, counts as another kind of entry).
-        unsigned char type = entry.type;
-        if (type == DT_LNK || type == DT_UNKNOWN) {
-            struct stat st {};
-            if (::fstatat(folder.fd(), entry.name.constData(), &st, 0) != 0)
-                continue;
-            type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
-        }
-        const QString path = prefix + QFile::decodeName(entry.name);
-        if (type == DT_REG && entry.name.endsWith(".txt")) {
-            try {
-                node.notes.append(
-                    readNoteFile(folder.fd(), entry.name, path, NoteRepository::kMaxNoteFileSize));
-                lines.append(QStringLiteral("Read note: ") + path);
-            } catch (const std::exception& e) {
-                lines.append(QStringLiteral("Error parsing note file ") + path +
-                             QStringLiteral(": ") + errorText(e));
-            }
-        } else if (type == DT_DIR) {
-            debugLogLines(std::exchange(lines, {}));
-            OpenFolder sub(openFolderAt(folder.fd(), entry.name.constData()), path);
-            const std::optional<FolderId> id = sub.id();
-            if (id && ancestors.count(*id)) {
-                debugLog(QStringLiteral("Skipping folder link that leads back up the tree: ") +
-                         path);
-                continue;
-            }
-            if (id)
-                ancestors.insert(*id);
-            FolderNode child = scanFolder(sub, path, ancestors, stopRequested);
-            if (id)
-                ancestors.erase(*id);
-            if (!child.isEmpty())
-                node.subFolders.append(std::move(child));
-        }
-    }
-    debugLogLines(lines);
-    std::stable_sort(node.notes.begin(), node.notes.end(), [](const Note& a, const Note& b) {
-        return a.id.value_or(0) < b.id.value_or(0);
-    });
-    return node;
-}
 
 } // namespace
 
@@ -279,11 +224,12 @@ FolderNode NoteRepository::scanStorage(const QString& dataPath,
 
 FolderNode NoteRepository::_scanDirectory(const QString& folder,
                                           const std::function<bool()>& stopRequested) {
-    OpenFolder root(openFolderAt(AT_FDCWD, QFile::encodeName(folder).constData()), folder);
-    std::set<FolderId> ancestors;
-    if (const std::optional<FolderId> id = root.id())
-        ancestors.insert(*id);
-    return scanFolder(root, folder, ancestors, stopRequested);
+    ScanBuilder builder(stopRequested);
+    if (!walkFolderTree(folder, FollowLinks::Yes, builder)) {
+        builder.flush();
+        throw ScanStopped{};
+    }
+    return std::move(builder.result);
 }
 
 bool NoteRepository::insertNote(const Note& note, const QString& password,

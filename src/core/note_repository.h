@@ -28,8 +28,9 @@ public:
     // The whole tree; never fails for a missing folder or a bad configuration.
     FolderNode getNotes();
 
-    // Steps of getNotes that follow the path lookup: safe on a worker thread. Raises when a
-    // folder of the tree cannot be listed.
+    // Steps of getNotes that follow the path lookup: safe on a worker thread. Raises when the
+    // storage folder itself cannot be listed; a folder below it that cannot be listed is left
+    // out with one log line, and only regular files are read as notes.
     // `stopRequested`, when given, is asked between entries; once it answers true the scan
     // ends by raising ScanStopped, so a load that a newer one replaced stops reading.
     static FolderNode scanStorage(const QString& dataPath,

@@ -1,15 +1,15 @@
 #include "file_search.h"
 
+#include "core/debug_log.h"
 #include "core/file_io.h"
+#include "core/folder_walk.h"
 
-#include <filesystem>
+#include <QFile>
 #include <string>
 #include <string_view>
-#include <system_error>
+#include <utility>
 
 namespace kelvara {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -39,51 +39,55 @@ bool nameMatches(std::string_view name, const QString& needle, const std::string
         .contains(needle);
 }
 
-QString describe(const fs::path& path, const std::error_code& ec) {
-    return QStringLiteral("Directory listing failed, path = '%1' (%2)")
-        .arg(QString::fromStdString(path.native()), QString::fromLocal8Bit(ec.message().c_str()));
-}
+// Collects the matching regular files as the walk meets them.
+class SearchWalk : public FolderWalkHandler {
+public:
+    SearchWalk(const QString& query, const std::atomic_bool& cancel)
+        : needle_(query.toLower()), asciiNeedle_(needle_.toStdString()),
+          needleIsAscii_(isAscii(asciiNeedle_)), cancel_(cancel) {}
+
+    QStringList files;
+
+    bool stopRequested() override { return cancel_.load(std::memory_order_relaxed); }
+
+    void entry(const WalkEntry& entry) override {
+        // Links are not followed, and nothing but a regular file is a result.
+        if (entry.kind != WalkEntry::Kind::File)
+            return;
+        const std::string_view name(entry.name.constData(),
+                                    static_cast<std::size_t>(entry.name.size()));
+        // A save's temporary file is no note, even when a save was cut off before its rename.
+        if (name.starts_with('.') && isTemporaryFileName(QFile::decodeName(entry.name)))
+            return;
+        if (nameMatches(name, needle_, asciiNeedle_, needleIsAscii_, buffer_))
+            files.append(entry.path);
+    }
+
+    // One folder that cannot be read costs its own files only.
+    void folderFailed(const QString&, const FileSystemError& error) override {
+        debugLog(QStringLiteral("Error searching files: ") + error.message());
+    }
+
+private:
+    const QString needle_;
+    const std::string asciiNeedle_;
+    const bool needleIsAscii_;
+    const std::atomic_bool& cancel_;
+    std::string buffer_;
+};
+
 } // namespace
 
 FileSearchResult listFilesByName(const QString& folder, const QString& query,
                                  const std::atomic_bool& cancel) {
     FileSearchResult result;
-    const QString needle = query.toLower();
-    const std::string asciiNeedle = needle.toStdString();
-    const bool needleIsAscii = isAscii(asciiNeedle);
-    std::string buffer;
-    const fs::path root(folder.toStdString());
-    std::error_code ec;
-    fs::recursive_directory_iterator it(root, fs::directory_options::none, ec);
-    if (ec) {
-        result.error = describe(root, ec);
-        return result;
+    SearchWalk walk(query, cancel);
+    try {
+        result.cancelled = !walkFolderTree(folder, FollowLinks::No, walk);
+    } catch (const FileSystemError& e) {
+        result.error = e.message();
     }
-    for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
-        if (ec) {
-            result.error = describe(it->path().parent_path(), ec);
-            break;
-        }
-        if (cancel.load(std::memory_order_relaxed)) {
-            result.cancelled = true;
-            break;
-        }
-        // The kind of the entry itself: a link is neither a file nor a folder here.
-        std::error_code kindEc;
-        const fs::file_status status = it->symlink_status(kindEc);
-        if (kindEc || status.type() != fs::file_type::regular)
-            continue;
-        const std::string& path = it->path().native();
-        const std::string_view name = std::string_view(path).substr(path.find_last_of('/') + 1);
-        // A save's temporary file is no note, even when a save was cut off before its rename.
-        if (name.starts_with('.') && isTemporaryFileName(QString::fromUtf8(
-                                         name.data(), static_cast<qsizetype>(name.size()))))
-            continue;
-        if (nameMatches(name, needle, asciiNeedle, needleIsAscii, buffer))
-            result.files.append(QString::fromStdString(path));
-    }
-    if (ec && result.error.isEmpty())
-        result.error = describe(root, ec);
+    result.files = std::move(walk.files);
     return result;
 }
 

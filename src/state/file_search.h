@@ -14,8 +14,9 @@ struct FileSearchResult {
 };
 
 // Lists `folder` through all levels without following links and keeps the regular files whose
-// name (extension included) contains `query`, both lower-cased. Safe on a worker thread;
-// stops early once `cancel` is set.
+// name (extension included) contains `query`, both lower-cased. A folder below `folder` that
+// cannot be listed is left out with one log line; however deep the tree, only a bounded number
+// of folders is open at once. Safe on a worker thread; stops early once `cancel` is set.
 FileSearchResult listFilesByName(const QString& folder, const QString& query,
                                  const std::atomic_bool& cancel);
 

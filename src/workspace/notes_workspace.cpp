@@ -24,6 +24,7 @@
 #include <QStringDecoder>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -189,7 +190,12 @@ void NotesWorkspace::attachListeners(const OpenNote& tab) {
 
 // ---- Opening ----------------------------------------------------------------------------
 
-std::optional<Note> NotesWorkspace::_readNoteFromFile(const QString& path) {
+namespace {
+
+// Reads the file for opening. `problem`, when given, receives what to tell the user when the
+// file cannot be read at all, or the file is no note at all; content that is no note is the
+// log's business only.
+std::optional<Note> readNoteForOpening(const QString& path, QString* problem) {
     const QFileInfo info(path);
     if (!info.exists()) {
         debugLog(QStringLiteral("File does not exist: ") + path);
@@ -202,14 +208,31 @@ std::optional<Note> NotesWorkspace::_readNoteFromFile(const QString& path) {
     } catch (const std::exception& e) {
         debugLog(QStringLiteral("Error reading note file ") + path + QStringLiteral(": ") +
                  errorText(e));
+        if (problem == nullptr)
+            return std::nullopt;
+        if (dynamic_cast<const NotRegularFileError*>(&e) != nullptr)
+            *problem = QStringLiteral("This file is not a note");
+        else if (const auto* fs = dynamic_cast<const FileSystemError*>(&e);
+                 fs != nullptr && fs->systemError() != 0)
+            *problem = QStringLiteral("Cannot read this file: ") +
+                       QString::fromLocal8Bit(std::strerror(fs->systemError()));
         return std::nullopt;
     }
 }
 
+} // namespace
+
+std::optional<Note> NotesWorkspace::_readNoteFromFile(const QString& path) {
+    return readNoteForOpening(path, nullptr);
+}
+
 void NotesWorkspace::fileTapped(const QString& path) {
     debugLog(QStringLiteral("File tapped: ") + path);
-    if (const std::optional<Note> note = _readNoteFromFile(path))
+    QString problem;
+    if (const std::optional<Note> note = readNoteForOpening(path, &problem))
         _verifyAndShowNote(*note, path);
+    else if (!problem.isEmpty())
+        toastError(problem);
 }
 
 void NotesWorkspace::searchResultTapped(const Note& note, const QString& path) {

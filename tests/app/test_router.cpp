@@ -58,6 +58,12 @@ private slots:
         QTest::newRow("not json") << "/home" << true << QByteArray("dataPath = /tmp") << "/setup"
                                   << true;
         QTest::newRow("empty file") << "/home" << true << QByteArray() << "/setup" << true;
+        // Copying a value nested this deep once overflowed the stack on every start.
+        QTest::newRow("member nested 100,000 levels")
+            << "/home" << true
+            << QByteArray(R"({"dataPath":"/tmp/notes","x":)") + QByteArray(100000, '[') +
+                   QByteArray(100000, ']') + "}"
+            << "/setup" << true;
         QTest::newRow("web-config checked")
             << "/web-config" << false << QByteArray() << "/setup" << false;
         // The splash and the setup screen pass whatever the file holds; it is not even read.
@@ -83,6 +89,10 @@ private slots:
         QCOMPARE(errors.size(), logsError ? 1 : 0);
         if (logsError)
             QVERIFY(errors.first().startsWith(QStringLiteral("Error checking config: ")));
+        if (content.size() > 100000)
+            QCOMPARE(
+                errors.value(0),
+                QStringLiteral("Error checking config: Exception: Invalid config.json format"));
         // The rule only reads: it never creates or repairs the file.
         QCOMPARE(QFileInfo::exists(sandbox.configPath()), hasFile);
         if (hasFile)

@@ -15,7 +15,6 @@ using kelvara::test::failureText;
 using kelvara::test::LogCapture;
 using kelvara::test::ReadOnlyFolder;
 using kelvara::test::Sandbox;
-using kelvara::test::UnreadableFolder;
 
 namespace {
 
@@ -58,9 +57,7 @@ private slots:
     void badNoteFilesAreLeftOut();
     void scanLogFollowsTheWalk();
     void scanStopsWhenAsked();
-    void folderVanishedMidScanFailsTheScan();
     void scanFollowsLinksWithoutLooping();
-    void unlistableFolderFailsTheScan();
     void vanishedStorageFolderGivesEmptyTree();
     void badConfigGivesEmptyTree();
 
@@ -362,24 +359,6 @@ void TestNoteRepository::scanStopsWhenAsked() {
     QCOMPARE(NoteRepository::scanStorage(s, [] { return false; }).subFolders.at(0).notes.size(), 6);
 }
 
-// Listed, then gone before the scan reaches it: the listing of that folder fails the scan (a
-// case that does not need an unreadable folder, which privileged test runs cannot make).
-void TestNoteRepository::folderVanishedMidScanFailsTheScan() {
-    useStorage();
-    const QString s = storage();
-    QDir(s).mkpath(QStringLiteral("gone"));
-    Sandbox::writeFile(s + QStringLiteral("/gone/n.txt"), storedNote());
-
-    const QString failure = failureText([&s] {
-        NoteRepository::scanStorage(s, [&s] {
-            QDir(s + QStringLiteral("/gone")).removeRecursively();
-            return false;
-        });
-    });
-    QCOMPARE(failure, QStringLiteral("Directory listing failed, path = '") + s +
-                          QStringLiteral("/gone' (No such file or directory)"));
-}
-
 void TestNoteRepository::scanFollowsLinksWithoutLooping() {
     useStorage();
     const QString s = storage();
@@ -405,19 +384,6 @@ void TestNoteRepository::scanFollowsLinksWithoutLooping() {
     QCOMPARE(subTitles, (QStringList{QStringLiteral("inner"), QStringLiteral("linked")}));
     for (const FolderNode& sub : tree.subFolders)
         QVERIFY(sub.subFolders.isEmpty());
-}
-
-void TestNoteRepository::unlistableFolderFailsTheScan() {
-    useStorage();
-    const QString locked = sandbox_->mkdir(QStringLiteral("store/locked"));
-    Sandbox::writeFile(storage() + QStringLiteral("/top.txt"), storedNote());
-    Sandbox::writeFile(locked + QStringLiteral("/inside.txt"), storedNote());
-    UnreadableFolder lock(locked);
-    if (!lock.ok())
-        QSKIP("running with privileges that read any folder");
-    const QString error = failureText([&] { repo_.getNotes(); });
-    QCOMPARE(error, QStringLiteral("Directory listing failed, path = '") + locked +
-                        QStringLiteral("' (Permission denied)"));
 }
 
 void TestNoteRepository::vanishedStorageFolderGivesEmptyTree() {

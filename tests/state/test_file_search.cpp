@@ -1,4 +1,6 @@
+#include "common/hostile_entries.h"
 #include "common/widget_test_main.h"
+#include "state/file_search.h"
 #include "state_fixture.h"
 
 #include <QFile>
@@ -8,6 +10,7 @@
 #include <QTest>
 #include <QThreadPool>
 #include <atomic>
+#include <optional>
 
 using namespace kelvara;
 using namespace kelvara::test;
@@ -21,7 +24,9 @@ private slots:
     void publishesFourChangesInOrder();
     void latestTextWinsOverlappingRuns_data();
     void latestTextWinsOverlappingRuns();
-    void failedListingStillEnds();
+    void unreadableFolderIsLeftOut();
+    void hostileEntriesLeaveTheRestFound_data();
+    void hostileEntriesLeaveTheRestFound();
     void missingFolderFindsNothing();
 };
 
@@ -203,7 +208,7 @@ void TestFileSearch::latestTextWinsOverlappingRuns() {
     QCOMPARE(seen, ended);
 }
 
-void TestFileSearch::failedListingStillEnds() {
+void TestFileSearch::unreadableFolderIsLeftOut() {
     ScopeFixture f;
     Tree tree(f.storage);
     tree.add(QStringLiteral("zz-locked/inner.txt"));
@@ -214,8 +219,61 @@ void TestFileSearch::failedListingStillEnds() {
     auto done = f.notifier().searchFilesByName(f.storage, QStringLiteral("txt"));
     QTRY_VERIFY(done.isFinished());
     QVERIFY(!f.notifier().state().isLoading);
-    QVERIFY(log.anyStartsWith(QStringLiteral("Error searching files: ")));
-    QVERIFY(!names(f.notifier().state().foundFiles).contains(QStringLiteral("inner.txt")));
+    QCOMPARE(
+        log.lines().filter(QStringLiteral("Error searching files: ")),
+        QStringList{QStringLiteral("Error searching files: Directory listing failed, path = '") +
+                    f.storage + QStringLiteral("/zz-locked' (Permission denied)")});
+    QCOMPARE(names(f.notifier().state().foundFiles),
+             (QStringList{"My Note.txt", "NOTES-2.txt", "other.txt", "ärger.txt"}));
+}
+
+enum class Hostile { Fifo, Socket, DeepTree, LookAlikeNames };
+
+void TestFileSearch::hostileEntriesLeaveTheRestFound_data() {
+    QTest::addColumn<int>("hostile");
+    QTest::addColumn<QStringList>("alsoFound");
+    QTest::newRow("FIFO") << int(Hostile::Fifo) << QStringList();
+    QTest::newRow("socket") << int(Hostile::Socket) << QStringList();
+    QTest::newRow("1,100 levels under a 1,024-descriptor limit")
+        << int(Hostile::DeepTree) << QStringList{"n.txt"};
+    QTest::newRow("names that look like temporary files")
+        << int(Hostile::LookAlikeNames)
+        << QStringList{".kelvara-save-abcdef.txt", ".Alpha.txt.kelvara-save-ab"};
+}
+
+void TestFileSearch::hostileEntriesLeaveTheRestFound() {
+    QFETCH(int, hostile);
+    QFETCH(QStringList, alsoFound);
+    ScopeFixture f;
+    Tree tree(f.storage);
+    const QString s = f.storage;
+    std::optional<DescriptorLimit> limit;
+    switch (static_cast<Hostile>(hostile)) {
+    case Hostile::Fifo:
+        QVERIFY(makeFifo(s + QStringLiteral("/x.txt")));
+        break;
+    case Hostile::Socket:
+        QVERIFY(makeSocket(s + QStringLiteral("/sock.txt")));
+        break;
+    case Hostile::DeepTree:
+        QVERIFY(!makeDeepTree(s, 1100, "n.txt", "x").isEmpty());
+        limit.emplace(1024);
+        break;
+    case Hostile::LookAlikeNames:
+        tree.add(QStringLiteral(".kelvara-save-abcdef.txt"));
+        tree.add(QStringLiteral(".Alpha.txt.kelvara-save-ab"));
+        tree.add(QStringLiteral(".kelvara-save-Ab12Cd"));
+        break;
+    }
+    std::atomic_bool cancel{false};
+    const FileSearchResult result = listFilesByName(s, QString(), cancel);
+    QCOMPARE(result.error, QString());
+    QVERIFY(!result.cancelled);
+    QStringList expected =
+        QStringList{"My Note.txt", "NOTES-2.txt", "deep.bin", "other.txt", "x.md", "ärger.txt"} +
+        alsoFound;
+    expected.sort();
+    QCOMPARE(names(result.files), expected);
 }
 
 void TestFileSearch::missingFolderFindsNothing() {

@@ -166,7 +166,8 @@ void TestNoteViewModel::loadsOnCreation() {
 }
 
 void TestNoteViewModel::scanFailureBecomesFailedUntilAReloadSucceeds() {
-    const QString locked = storage() + QStringLiteral("/locked");
+    // Only the storage folder itself fails a load; a folder below it is left out.
+    const QString locked = storage();
     QDir().mkpath(locked);
     NoteRepository repo;
     std::optional<NoteViewModel> vm;

@@ -157,10 +157,10 @@ void TestNotesScreen::leftPanelIsNearlyAQuarterOfTheWindow() {
 }
 
 void TestNotesScreen::failedLoadShowsTheErrorPanelAndChangeDataPath() {
-    // A folder of the store that cannot be listed fails the scan (run unprivileged).
+    // A storage folder that cannot be listed fails the scan (run unprivileged).
     std::optional<ScreenFixture> f;
     f.emplace();
-    const QString locked = f->sandbox.mkdir(QStringLiteral("storage/locked"));
+    const QString locked = f->storage;
     QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
     if (QDir(locked).entryList().size() > 0 || QDir(locked).isReadable())
         QSKIP("folder permissions do not apply to this user");

@@ -67,7 +67,7 @@ void TestNotesWorkspace::readNoteFromFile_data() {
     // Opening a pipe for reading would wait for a writer, and the window with it.
     QTest::newRow("pipe") << "pipe.txt" << QByteArray() << false << "" << -1LL
                           << "Error reading note file %1: Cannot read file, path = '%1' "
-                             "(Invalid argument)";
+                             "(Not a regular file)";
     QTest::newRow("missing") << "" << QByteArray() << false << "" << -1LL
                              << "File does not exist: %1";
 }

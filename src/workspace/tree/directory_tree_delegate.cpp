@@ -93,9 +93,13 @@ void DirectoryTreeDelegate::_buildFolderRow(QPainter* painter, const QStyleOptio
         fillRounded(painter, option.rect, kHoverBackground);
     const QRect content = option.rect.adjusted(8, 2, -4, -2);
     const bool unfolded = _tree->isUnfolded(path);
-    const IconGlyph& icon = index.data(DirectoryTreeModel::IsRootRole).toBool()
-                                ? (unfolded ? _folderStyle.rootUnfolded : _folderStyle.rootFolded)
-                                : (unfolded ? _folderStyle.openFolder : _folderStyle.closedFolder);
+    IconGlyph icon = index.data(DirectoryTreeModel::IsRootRole).toBool()
+                         ? (unfolded ? _folderStyle.rootUnfolded : _folderStyle.rootFolded)
+                         : (unfolded ? _folderStyle.openFolder : _folderStyle.closedFolder);
+    if (!index.data(DirectoryTreeModel::IsRootRole).toBool() &&
+        !index.data(DirectoryTreeModel::UnreadableRole).toString().isEmpty())
+        icon =
+            IconGlyph{unreadableFolderIcon().glyph, icon.pixelSize, unreadableFolderIcon().color};
     drawGlyph(painter, iconBoxAt(content.left(), content), icon.glyph, icon.pixelSize, icon.color);
     const int left = content.left() + kIconBox + kGap;
     // The strip keeps its width whether it is shown or not.
@@ -119,7 +123,10 @@ void DirectoryTreeDelegate::_buildFileItem(QPainter* painter, const QStyleOption
         fillRounded(painter, option.rect, kHoverBackground);
     }
     const QRect content = option.rect.adjusted(8, 0, -8, 0);
-    const FileIcon icon = fileIconFor(index.data(DirectoryTreeModel::ExtensionRole).toString());
+    const FileIcon icon =
+        index.data(DirectoryTreeModel::SpecialFileRole).toBool()
+            ? specialFileIcon()
+            : fileIconFor(index.data(DirectoryTreeModel::ExtensionRole).toString());
     drawGlyph(painter, iconBoxAt(content.left(), content), icon.glyph, 20, icon.color);
     const int left = content.left() + kIconBox + kGap;
     const QRect nameBox(left, content.top(),

@@ -6,11 +6,15 @@
 #include "file_icons.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kelvara {
 
@@ -22,6 +26,8 @@ struct DirectoryTreeModel::Node {
     Node* parent = nullptr;
     int row = 0;
     bool read = false;
+    bool special = false;
+    QString unreadable; // why the folder cannot be read; empty when it can
     std::vector<std::unique_ptr<Node>> children;
 
     bool isRoot() const { return parent && !parent->parent; }
@@ -126,35 +132,57 @@ QModelIndex DirectoryTreeModel::indexForPath(const QString& path) const {
     return indexOf(node);
 }
 
-std::vector<DirectoryTreeModel::Entry> DirectoryTreeModel::readEntries(const QString& folderPath) {
+std::vector<DirectoryTreeModel::Entry> DirectoryTreeModel::readEntries(const QString& folderPath,
+                                                                       QString& failure) {
     ++_folderReads;
-    const QFileInfoList infos =
-        QDir(folderPath)
-            .entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                           QDir::NoSort);
+    failure.clear();
     std::vector<Entry> entries;
-    entries.reserve(static_cast<size_t>(infos.size()));
-    for (const QFileInfo& info : infos) {
-        // Links are followed; a link that leads nowhere is not shown.
-        if (info.isDir())
-            entries.push_back({info.fileName(), true});
-        // A save's temporary file is no note, even when a save was cut off before its rename.
-        else if (info.exists() && !isTemporaryFileName(info.fileName()))
-            entries.push_back({info.fileName(), false});
+    DIR* dir = ::opendir(QFile::encodeName(folderPath).constData());
+    if (dir == nullptr) {
+        failure = QString::fromLocal8Bit(std::strerror(errno));
+    } else {
+        const int fd = ::dirfd(dir);
+        for (;;) {
+            errno = 0;
+            const dirent* d = ::readdir(dir);
+            if (d == nullptr) {
+                if (errno != 0)
+                    failure = QString::fromLocal8Bit(std::strerror(errno));
+                break;
+            }
+            if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
+                continue;
+            // Links are followed; a link that leads nowhere is not shown.
+            struct stat st {};
+            if (::fstatat(fd, d->d_name, &st, 0) != 0)
+                continue;
+            Entry entry;
+            entry.name = QFile::decodeName(d->d_name);
+            if (S_ISDIR(st.st_mode)) {
+                entry.kind = EntryKind::Folder;
+                // Known before the folder is unfolded, so that its row says so at once.
+                if (::faccessat(fd, d->d_name, R_OK | X_OK, AT_EACCESS) != 0)
+                    entry.unreadable = QString::fromLocal8Bit(std::strerror(errno));
+            } else if (S_ISREG(st.st_mode)) {
+                // A save's temporary file is no note, even when a save was cut off before its
+                // rename.
+                if (isTemporaryFileName(entry.name))
+                    continue;
+                entry.kind = EntryKind::File;
+            } else {
+                // A FIFO, a socket or a device: listed, never opened.
+                entry.kind = EntryKind::Special;
+            }
+            entries.push_back(std::move(entry));
+        }
+        ::closedir(dir);
     }
-    if (infos.isEmpty()) {
-        // QDir lists an unreadable folder as empty; only the system says why.
-        const QByteArray native = QFile::encodeName(folderPath);
-        errno = 0;
-        if (DIR* dir = ::opendir(native.constData()))
-            ::closedir(dir);
-        else
-            debugLog(QStringLiteral("Error listing directory: Directory listing failed, path = "
-                                    "'%1' (%2)")
-                         .arg(folderPath, QString::fromLocal8Bit(std::strerror(errno))));
-    }
+    if (!failure.isEmpty())
+        debugLog(QStringLiteral("Error listing directory: Directory listing failed, path = "
+                                "'%1' (%2)")
+                     .arg(folderPath, failure));
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return compareEntries(a.folder, a.name, b.folder, b.name) < 0;
+        return compareEntries(a.isFolder(), a.name, b.isFolder(), b.name) < 0;
     });
     return entries;
 }
@@ -163,8 +191,13 @@ void DirectoryTreeModel::refreshFolder(const QModelIndex& folder) {
     Node* node = nodeOf(folder);
     if (!folder.isValid() || node->kind != Kind::Folder)
         return;
-    const std::vector<Entry> entries = readEntries(node->path);
+    QString failure;
+    const std::vector<Entry> entries = readEntries(node->path, failure);
     node->read = true;
+    if (node->unreadable != failure) {
+        node->unreadable = failure;
+        emit dataChanged(folder, folder);
+    }
 
     // Match the rows against the sorted listing; both are in the same order.
     const int count = node->entryCount();
@@ -172,9 +205,10 @@ void DirectoryTreeModel::refreshFolder(const QModelIndex& folder) {
     std::vector<bool> present(entries.size(), false);
     for (size_t i = 0, j = 0; static_cast<int>(i) < count && j < entries.size();) {
         const Node& row = *node->children[i];
-        const int c =
-            compareEntries(row.kind == Kind::Folder, row.name, entries[j].folder, entries[j].name);
+        const int c = compareEntries(row.kind == Kind::Folder, row.name, entries[j].isFolder(),
+                                     entries[j].name);
         if (c == 0) {
+            updateRow(node->at(static_cast<int>(i)), entries[j]);
             kept[i++] = true;
             present[j++] = true;
         } else if (c < 0) {
@@ -212,6 +246,16 @@ bool DirectoryTreeModel::isFolderRead(const QModelIndex& folder) const {
     return folder.isValid() && nodeOf(folder)->read;
 }
 
+void DirectoryTreeModel::updateRow(Node* row, const Entry& entry) {
+    const bool special = entry.kind == EntryKind::Special;
+    if (row->special == special && row->unreadable == entry.unreadable)
+        return;
+    row->special = special;
+    row->unreadable = entry.unreadable;
+    const QModelIndex index = indexOf(row);
+    emit dataChanged(index, index);
+}
+
 void DirectoryTreeModel::removeChildren(Node* parent, int first, int last) {
     QStringList folders;
     bool dropsNewEntry = false;
@@ -246,9 +290,11 @@ void DirectoryTreeModel::insertChildren(Node* parent, int at, const std::vector<
         auto n = std::make_unique<Node>();
         n->name = entries[j].name;
         n->path = joinPath(parent->path, n->name);
-        n->kind = entries[j].folder ? Kind::Folder : Kind::File;
+        n->kind = entries[j].isFolder() ? Kind::Folder : Kind::File;
         if (n->kind == Kind::File)
             n->extension = fileExtension(n->name);
+        n->special = entries[j].kind == EntryKind::Special;
+        n->unreadable = entries[j].unreadable;
         n->parent = parent;
         fresh.push_back(std::move(n));
     }
@@ -336,7 +382,21 @@ QVariant DirectoryTreeModel::data(const QModelIndex& index, int role) const {
     case Qt::AccessibleTextRole:
         if (n->kind == Kind::NewEntry)
             return role == Qt::ToolTipRole ? QVariant() : QVariant(tr("New folder name"));
+        if (role == Qt::ToolTipRole && !n->unreadable.isEmpty())
+            return tr("%1\nThis folder cannot be read: %2").arg(n->name, n->unreadable);
+        if (role == Qt::ToolTipRole && n->special)
+            return tr("%1\nThis file is not a note").arg(n->name);
         return n->name;
+    case Qt::AccessibleDescriptionRole:
+        if (!n->unreadable.isEmpty())
+            return tr("This folder cannot be read: %1").arg(n->unreadable);
+        if (n->special)
+            return tr("This file is not a note");
+        return {};
+    case SpecialFileRole:
+        return n->special;
+    case UnreadableRole:
+        return n->unreadable;
     case PathRole:
         return n->path;
     case KindRole:

@@ -20,6 +20,10 @@ public:
         KindRole,
         IsRootRole,
         ExtensionRole,
+        // A file that is no regular file (a FIFO, a socket, a device): shown, never opened.
+        SpecialFileRole,
+        // Why a folder cannot be read (the system's description); empty when it can.
+        UnreadableRole,
     };
 
     explicit DirectoryTreeModel(QObject* parent = nullptr);
@@ -33,7 +37,8 @@ public:
     QModelIndex indexForPath(const QString& path) const;
 
     // Reads the folder's entries from the disk and brings its rows in line with them. A folder
-    // that cannot be read shows as empty, with one log line.
+    // that cannot be read shows as empty, marked unreadable, with one log line. Only the
+    // folder's listing and its entries' status are read, never a file's content.
     void refreshFolder(const QModelIndex& folder);
     bool isFolderRead(const QModelIndex& folder) const;
 
@@ -63,14 +68,19 @@ signals:
 
 private:
     struct Node;
+    enum class EntryKind { Folder, File, Special };
     struct Entry {
         QString name;
-        bool folder = false;
+        EntryKind kind = EntryKind::File;
+        QString unreadable;
+        bool isFolder() const { return kind == EntryKind::Folder; }
     };
 
     Node* nodeOf(const QModelIndex& index) const;
     QModelIndex indexOf(const Node* node) const;
-    std::vector<Entry> readEntries(const QString& folderPath);
+    // `failure` receives why the folder could not be listed, or nothing.
+    std::vector<Entry> readEntries(const QString& folderPath, QString& failure);
+    void updateRow(Node* row, const Entry& entry);
     void removeChildren(Node* parent, int first, int last);
     void insertChildren(Node* parent, int at, const std::vector<Entry>& entries, size_t from,
                         size_t to);

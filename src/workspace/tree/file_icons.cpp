@@ -22,6 +22,8 @@ constexpr char16_t kArticle = 0xef42;     // article
 constexpr char16_t kTable = 0xe265;       // table_chart
 constexpr char16_t kTerminal = 0xeb8e;    // terminal
 constexpr char16_t kSlides = 0xe41b;      // slideshow
+constexpr char16_t kBlock = 0xe14b;       // block
+constexpr char16_t kFolderOff = 0xeb83;   // folder_off
 
 const QHash<QString, FileIcon>& iconTable() {
     static const QHash<QString, FileIcon> table = [] {
@@ -64,6 +66,14 @@ QString fileExtension(const QString& fileName) {
 
 FileIcon textFileIcon() {
     return FileIcon{QChar(kDescription), QColor(0x75, 0x75, 0x75)};
+}
+
+FileIcon specialFileIcon() {
+    return FileIcon{QChar(kBlock), QColor(0x9E, 0x9E, 0x9E)};
+}
+
+FileIcon unreadableFolderIcon() {
+    return FileIcon{QChar(kFolderOff), QColor(0x9E, 0x9E, 0x9E)};
 }
 
 FileIcon fileIconFor(const QString& extension) {

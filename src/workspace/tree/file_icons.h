@@ -24,4 +24,10 @@ FileIcon fileIconFor(const QString& extension);
 // The text-file icon, which is also what unknown extensions get.
 FileIcon textFileIcon();
 
+// A FIFO, a socket or a device in the storage folder, whatever its name: it opens nothing.
+FileIcon specialFileIcon();
+
+// A folder the user may not read, in place of the closed or open folder.
+FileIcon unreadableFolderIcon();
+
 } // namespace kelvara

@@ -1,6 +1,7 @@
 // The folder tree as a user meets it: rows read from the disk in their order, folding that
 // outlives redraws, in-place folder creation, the row actions by mouse, keyboard and context
 // menu, outside changes, and what assistive technology is told.
+#include "common/hostile_entries.h"
 #include "common/widget_test_main.h"
 #include "tree_fixture.h"
 #include "workspace/tree/file_icons.h"
@@ -42,6 +43,7 @@ private slots:
     void outsideChanges_data();
     void outsideChanges();
     void unreadableFolderShowsEmptyWithOneLogLine();
+    void entriesThatAreNoNotesAreShownForWhatTheyAre();
     void unwatchableFolderIsReReadUntilItCanBeWatched();
     void folderMadeAgainUnderAWatchedName_data();
     void folderMadeAgainUnderAWatchedName();
@@ -625,6 +627,43 @@ void TestFolderTree::unreadableFolderShowsEmptyWithOneLogLine() {
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors[0].startsWith(QStringLiteral("Error listing directory: ")),
              qPrintable(errors[0]));
+}
+
+// Special files, a folder the user may not read and names that only look like a save's
+// temporary file are all shown; only a real temporary file is hidden.
+void TestFolderTree::entriesThatAreNoNotesAreShownForWhatTheyAre() {
+    TreeFixture f;
+    f.make({"a.txt", ".kelvara-save-abcdef.txt", ".Alpha.txt.kelvara-save-ab",
+            ".kelvara-save-Ab12Cd", "locked/secret.txt"});
+    QVERIFY(makeFifo(f.path("pipe.txt")));
+    QVERIFY(makeSocket(f.path("sock")));
+    QVERIFY(QFile::link(f.path("pipe.txt"), f.path("pipe-link.txt")));
+    UnreadableFolder locked(f.path("locked"));
+    f.show();
+    QCOMPARE(f.shownRows(), (QStringList{"store", " locked", " .Alpha.txt.kelvara-save-ab",
+                                         " .kelvara-save-abcdef.txt", " a.txt", " pipe-link.txt",
+                                         " pipe.txt", " sock"}));
+    for (const char* name : {"pipe.txt", "pipe-link.txt", "sock"}) {
+        QVERIFY2(f.row(name).data(DirectoryTreeModel::SpecialFileRole).toBool(), name);
+        QCOMPARE(f.row(name).data(Qt::ToolTipRole).toString(),
+                 QString::fromLatin1(name) + QStringLiteral("\nThis file is not a note"));
+    }
+    for (const char* name : {"a.txt", ".kelvara-save-abcdef.txt", "locked"})
+        QVERIFY2(!f.row(name).data(DirectoryTreeModel::SpecialFileRole).toBool(), name);
+
+    if (locked.ok()) {
+        QCOMPARE(f.row("locked").data(DirectoryTreeModel::UnreadableRole).toString(),
+                 QStringLiteral("Permission denied"));
+        QCOMPARE(f.row("locked").data(Qt::ToolTipRole).toString(),
+                 QStringLiteral("locked\nThis folder cannot be read: Permission denied"));
+    }
+    QCOMPARE(f.row("a.txt").data(DirectoryTreeModel::UnreadableRole).toString(), QString());
+
+    // A tap on a special file is the workspace's to answer; the tree only passes it on.
+    QSignalSpy tapped(f.tree.get(), &FoldableDirectoryTree::fileTapped);
+    f.click(f.row("pipe.txt"));
+    QCOMPARE(tapped.size(), 1);
+    QCOMPARE(tapped.first().first().toString(), f.path("pipe.txt"));
 }
 
 void TestFolderTree::keyboard() {

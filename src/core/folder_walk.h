@@ -1,0 +1,61 @@
+#pragma once
+
+#include "errors.h"
+
+#include <QByteArray>
+#include <QString>
+#include <cstddef>
+
+namespace kelvara {
+
+// One entry of a folder met by walkFolderTree, other than a folder that is walked.
+struct WalkEntry {
+    enum class Kind {
+        File,  // a regular file
+        Other, // a FIFO, a socket, a device, a link that leads nowhere (or any link when links
+               // are not followed)
+    };
+    // The entry is opened with openat(folderFd, relativeName, ...): no walk of the whole path
+    // per file. Valid during the call only.
+    int folderFd = -1;
+    QByteArray relativeName;
+    QByteArray name; // the entry's own name
+    QString path;    // the full path, for results and messages
+    Kind kind = Kind::Other;
+};
+
+// What a walk reports, in the order of a depth-first walk in listing order: a folder's
+// entries one by one, each sub-folder walked whole where it is listed.
+class FolderWalkHandler {
+public:
+    virtual ~FolderWalkHandler() = default;
+    // Asked before each entry; once true the walk ends.
+    virtual bool stopRequested() { return false; }
+    // A folder whose listing was read, the root included, before its first entry.
+    virtual void enterFolder(const QString& path) { (void)path; }
+    // After the folder's last entry.
+    virtual void leaveFolder(const QString& path) { (void)path; }
+    virtual void entry(const WalkEntry& entry) = 0;
+    // A folder below the root that cannot be listed (no permission, gone, no descriptor
+    // left): it is left out and the walk goes on.
+    virtual void folderFailed(const QString& path, const FileSystemError& error) {
+        (void)path;
+        (void)error;
+    }
+    // A folder link that leads back to a folder being walked: not followed.
+    virtual void folderLoop(const QString& path) { (void)path; }
+};
+
+enum class FollowLinks { No, Yes };
+
+// Folders kept open at once by a walk, however deep the tree: deeper folders are reached by
+// their path below the deepest open one, so a deep tree never runs out of descriptors.
+inline constexpr std::size_t kMaxOpenFolders = 32;
+
+// Walks `root` and everything below it. With FollowLinks::Yes a link counts as what it leads
+// to, and a link back up the tree is reported and not followed; with FollowLinks::No a link is
+// an Other entry. Raises FileSystemError ("Directory listing failed, ...") when the root
+// itself cannot be listed. Returns false when the handler asked it to stop.
+bool walkFolderTree(const QString& root, FollowLinks follow, FolderWalkHandler& handler);
+
+} // namespace kelvara
