@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScroller>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -247,6 +248,9 @@ void TabStrip::resize(int count) {
         connect(tab, &NoteTabWidget::closeRequested, this,
                 [this, index] { emit closeRequested(index); });
         rowLayout_->addWidget(tab);
+        // At once: the layout would show it only later, and until then leaves it out of the
+        // row's width, so the strip could not scroll to it.
+        tab->show();
         tabs_.push_back(tab);
     }
     while (static_cast<int>(tabs_.size()) > count) {
@@ -274,11 +278,20 @@ void TabStrip::showTabs(const QList<OpenNote>& notes, int activeIndex) {
                                                   outsideNote(note.resources->diskState()));
     }
     row_->adjustSize();
-    if (activeIndex != lastActive_ && activeIndex >= 0 && activeIndex < count()) {
-        // A switch by keyboard may land on a tab out of sight.
-        area_->ensureWidgetVisible(tabs_[static_cast<size_t>(activeIndex)], 0, 0);
-    }
+    const bool moved = activeIndex != lastActive_ || count() != lastCount_;
     lastActive_ = activeIndex;
+    lastCount_ = count();
+    if (moved) {
+        // A tab just opened, or reached by keyboard, may lie out of sight; once more after the
+        // pending layout, which a strip that is only now shown has yet to run.
+        revealActive();
+        QTimer::singleShot(0, this, &TabStrip::revealActive);
+    }
+}
+
+void TabStrip::revealActive() {
+    if (lastActive_ >= 0 && lastActive_ < count())
+        area_->ensureWidgetVisible(tabs_[static_cast<size_t>(lastActive_)], 0, 0);
 }
 
 void TabStrip::scrollByStep(int direction) {
