@@ -110,8 +110,9 @@ void TestWorkspaceWidgets::tappingATabSwitchesAndClosingAsks() {
     f.state().openNotes[1].editorController()->setSelection(1, 3);
     QTest::mouseClick(f.screen->tabStrip()->tab(0)->labelArea(), Qt::LeftButton);
     QCOMPARE(f.state().activeNoteIndex, 0);
-    // The tab left behind keeps only a caret at its start.
-    QCOMPARE(f.state().openNotes[1].editorController()->selection()->extent, 0);
+    // The tab left behind keeps no selection, and its caret where the user left it.
+    QCOMPARE(f.state().openNotes[1].editorController()->selection()->base, 3);
+    QCOMPARE(f.state().openNotes[1].editorController()->selection()->extent, 3);
     QCOMPARE(f.screen->editorPanel()->titleField()->text(), QStringLiteral("A"));
 
     typeInto(f.state().openNotes[1], QStringLiteral("changed"));
@@ -333,11 +334,10 @@ void TestWorkspaceWidgets::vanishedResultTakesNoRoom() {
     QVERIFY(f.waitForSearch());
     QTRY_COMPARE(f.screen->leftContent(), LeftPanelContent::Results);
     QVERIFY(QFile::remove(gone));
-    // Any reload of the store builds the rows again.
-    f.scope->noteViewModelProvider().loadNotes();
-    QTRY_COMPARE(f.scope->noteViewModelProvider().state()->kind, NoteLoadState::Kind::Loaded);
-    QTRY_COMPARE(f.screen->leftContent(), LeftPanelContent::Results);
+    // The rows are built again from the files found, as after any change of the results.
     SearchResultsList* list = f.screen->results();
+    list->resultsModel()->setResults(f.state().foundFiles, f.storage);
+    list->doItemsLayout();
     QCOMPARE(list->resultsModel()->rowCount(), 2);
     int empty = 0;
     int full = 0;
@@ -347,6 +347,12 @@ void TestWorkspaceWidgets::vanishedResultTakesNoRoom() {
     }
     QCOMPARE(empty, 1);
     QCOMPARE(full, 1);
+
+    // A reload of the store searches again: the file that went drops out of the results.
+    f.scope->noteViewModelProvider().loadNotes();
+    QTRY_COMPARE(f.state().foundFiles, QStringList{f.path(QStringLiteral("kept.txt"))});
+    QTRY_COMPARE(f.screen->leftContent(), LeftPanelContent::Results);
+    QTRY_COMPARE(list->resultsModel()->rowCount(), 1);
 }
 
 void TestWorkspaceWidgets::tappingAResultOpensIt() {
