@@ -72,6 +72,11 @@ EditorPanel::EditorPanel(QWidget* parent)
     titleRow->addWidget(save_);
     titleRow->addWidget(close_);
     titleRow->addWidget(delete_);
+    // Hidden for a note never saved, its room kept: the title field keeps its width when the
+    // button comes with the first save.
+    QSizePolicy keep = delete_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    delete_->setSizePolicy(keep);
     connect(save_, &QToolButton::clicked, this, &EditorPanel::saveRequested);
     connect(close_, &QToolButton::clicked, this, &EditorPanel::closeRequested);
     connect(delete_, &QToolButton::clicked, this, &EditorPanel::deleteRequested);

@@ -77,8 +77,7 @@ void TabLabelArea::setContent(const QString& label, bool unsaved, bool active,
                               const QString& outsideNote) {
     if (label == label_ && unsaved == unsaved_ && active == active_ && outsideNote == outsideNote_)
         return;
-    const bool resized =
-        unsaved != unsaved_ || active != active_ || outsideNote.isEmpty() != outsideNote_.isEmpty();
+    const bool resized = active != active_ || outsideNote.isEmpty() != outsideNote_.isEmpty();
     label_ = label;
     unsaved_ = unsaved;
     active_ = active;
@@ -112,8 +111,10 @@ QString TabLabelArea::elidedLabel() const {
 }
 
 QSize TabLabelArea::sizeHint() const {
-    const int mark = (unsaved_ ? kMarkMargin + kMarkSize : 0) +
-                     (outsideNote_.isEmpty() ? 0 : kMarkMargin + kWarningPx);
+    // The dot's room is kept while there is no dot: a tab that widened with the first
+    // keystroke would push its neighbours aside under the pointer.
+    const int mark =
+        kMarkMargin + kMarkSize + (outsideNote_.isEmpty() ? 0 : kMarkMargin + kWarningPx);
     const int textHeight = QFontMetrics(labelFont()).height();
     return {kPadH + mark + kGap + kLabelWidth + kPadH, kPadV + textHeight + kPadV};
 }
@@ -121,15 +122,14 @@ QSize TabLabelArea::sizeHint() const {
 void TabLabelArea::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    int x = kPadH;
+    int x = kPadH + kMarkMargin;
     if (unsaved_) {
-        x += kMarkMargin;
         const QRectF dot(x, (height() - kMarkSize) / 2.0, kMarkSize, kMarkSize);
         painter.setPen(Qt::NoPen);
         painter.setBrush(kPrimaryColor);
         painter.drawEllipse(dot);
-        x += kMarkSize;
     }
+    x += kMarkSize;
     if (!outsideNote_.isEmpty()) {
         x += kMarkMargin;
         painter.setPen(kWarningColour);

@@ -69,7 +69,7 @@ void TestWorkspaceWidgets::tabLabelsAndMarks() {
     const int plainWidth = plan->sizeHint().width();
     typeInto(f.state().openNotes[1], QStringLiteral("!"));
     QVERIFY(plan->showsUnsavedMark());
-    QCOMPARE(plan->sizeHint().width(), plainWidth + 12);
+    QCOMPARE(plan->sizeHint().width(), plainWidth); // the dot's room was kept for it
     f.state().openNotes[1].editorController()->undo();
     QVERIFY(!plan->showsUnsavedMark());
     f.state().openNotes[0].titleController()->setText(QStringLiteral("Draft"));
@@ -86,7 +86,8 @@ void TestWorkspaceWidgets::longTitleIsElidedWithTheWholeTitleAsTooltip() {
     QCOMPARE(label->tooltipText(), title);
     QVERIFY(label->elidedLabel().endsWith(QChar(0x2026)));
     QVERIFY(label->elidedLabel().size() < title.size());
-    QCOMPARE(label->sizeHint().width(), 10 + 8 + TabLabelArea::kLabelWidth + 10);
+    // Padding, the room of the unsaved dot, the gap, the label box, padding.
+    QCOMPARE(label->sizeHint().width(), 10 + 4 + 8 + 8 + TabLabelArea::kLabelWidth + 10);
 }
 
 void TestWorkspaceWidgets::eachRedrawLogsEveryTab() {
@@ -244,9 +245,14 @@ void TestWorkspaceWidgets::deleteButtonOnlyForStoredNotes() {
     f.addTab(newTab(f.storage));
     QToolButton* del = f.screen->editorPanel()->deleteButton();
     QVERIFY(del->isHidden());
+    QLineEdit* title = f.screen->editorPanel()->titleField();
+    QTRY_VERIFY(title->width() > 0);
+    const int titleWidth = title->width();
     f.addTab(storedAt(f, QStringLiteral("Plan"), QStringLiteral("Plan.txt")));
     QVERIFY(!del->isHidden());
     QVERIFY(f.screen->editorPanel()->saveButton()->isEnabled());
+    QApplication::processEvents(); // the layout runs
+    QCOMPARE(title->width(), titleWidth);
     f.n().setActiveNoteIndex(0);
     QVERIFY(del->isHidden());
 }
