@@ -3,6 +3,7 @@
 #include "core/note_document.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -47,6 +48,15 @@ public:
     std::optional<EditorSelection> selection() const;
     void setSelection(int base, int extent);
     void collapseSelectionToStart() { setSelection(0, 0); }
+    // Drops the selection and keeps the caret where it is: a tab left and come back to goes
+    // on where the user was.
+    void collapseSelectionToCaret() {
+        if (const auto at = selection())
+            setSelection(at->extent, at->extent);
+    }
+    // Where a view last showed the document (its scroll offsets), for the next view of it.
+    QPoint viewOffset() const { return viewOffset_; }
+    void setViewOffset(QPoint offset) { viewOffset_ = offset; }
 
     // Detaches every listener and closes the document; the controller is not used afterwards.
     void release();
@@ -130,6 +140,7 @@ private:
     bool hasSelection_ = false;
     std::optional<QByteArray> pendingTyping_;
     int pendingPosition_ = -1;
+    QPoint viewOffset_;
 };
 
 } // namespace kelvara::editor

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTimer>
 
 namespace kelvara::editor {
 
@@ -48,6 +49,9 @@ EditorView::~EditorView() {
 }
 
 void EditorView::setController(EditorController* controller) {
+    if (controller_ && !controller_->isReleased())
+        controller_->setViewOffset(
+            QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value()));
     for (const QMetaObject::Connection& connection : std::as_const(connections_))
         disconnect(connection);
     connections_.clear();
@@ -74,6 +78,18 @@ void EditorView::setController(EditorController* controller) {
                             [this] { setController(nullptr); });
     syncing_ = false;
     pullSelection();
+    restoreViewOffset();
+    // A long document is laid out in chunks: its full height, and so the offset, may only be
+    // reachable once the rest is laid out.
+    QTimer::singleShot(0, this, &EditorView::restoreViewOffset);
+}
+
+void EditorView::restoreViewOffset() {
+    if (!controller_)
+        return;
+    const QPoint offset = controller_->viewOffset();
+    horizontalScrollBar()->setValue(offset.x());
+    verticalScrollBar()->setValue(offset.y());
 }
 
 void EditorView::pushSelection(bool force) {

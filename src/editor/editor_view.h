@@ -39,6 +39,7 @@ protected:
 private:
     void pushSelection(bool force = false);
     void pullSelection();
+    void restoreViewOffset();
     void applyTypingAttributes(const QByteArray& attributes);
     QPointF documentOffset() const;
 

@@ -4,12 +4,32 @@
 #include "file_search.h"
 #include "ui_delivery.h"
 
+#include <QCollator>
 #include <QFileInfo>
+#include <QLocale>
 #include <QPromise>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 
 namespace kelvara {
+
+namespace {
+
+// As a person reads a listing: "Note 2" before "note 10", whatever the letter case.
+void sortByRelativePath(QStringList& files, const QString& folder) {
+    // The "C" locale compares code points and knows no numbers: read as English then.
+    QCollator collator(QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale());
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const qsizetype skip = folder.size() + 1;
+    std::stable_sort(files.begin(), files.end(), [&](const QString& a, const QString& b) {
+        return collator.compare(QStringView(a).sliced(std::min(skip, a.size())),
+                                QStringView(b).sliced(std::min(skip, b.size()))) < 0;
+    });
+}
+
+} // namespace
 
 NotesScreenState NotesScreenState::copyWith(Changes changes) const {
     NotesScreenState next = *this;
@@ -210,7 +230,9 @@ QFuture<bool> NotesScreenStateNotifier::searchFilesByName(const QString& folderP
         QtConcurrent::run([folderPath, query, cancel, list = fileSearch_]() -> FileSearchResult {
             if (!QFileInfo(folderPath).isDir())
                 return {};
-            return list(folderPath, query, *cancel);
+            FileSearchResult found = list(folderPath, query, *cancel);
+            sortByRelativePath(found.files, folderPath);
+            return found;
         });
     auto published = std::make_shared<QPromise<bool>>();
     published->start();

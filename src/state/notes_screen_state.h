@@ -21,7 +21,7 @@ namespace kelvara {
 struct NotesScreenState {
     QList<OpenNote> openNotes;
     int activeNoteIndex = -1;
-    QStringList foundFiles; // paths, in listing order
+    QStringList foundFiles; // paths, by their path below the searched folder
     bool isLoading = false;
     std::optional<QString> dataPath;
 
@@ -70,6 +70,8 @@ public:
     // worker and publishes them. Only the latest run publishes its results and its end; the
     // future says whether this run was the one published.
     QFuture<bool> searchFilesByName(const QString& folderPath, const QString& query);
+    // The store changed: the next search lists the files again even for the same text.
+    void forgetShownSearch() { shownSearch_.reset(); }
     // Replaces the listing that later searches run.
     void setFileSearch(FileSearch search) { fileSearch_ = std::move(search); }
 

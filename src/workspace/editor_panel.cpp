@@ -28,6 +28,15 @@ const QColor kPathGrey(0x9E, 0x9E, 0x9E);
 constexpr char16_t kSaveGlyph = 0xe161;   // save
 constexpr char16_t kCancelGlyph = 0xe5c9; // cancel
 constexpr char16_t kDeleteGlyph = 0xe872; // delete
+
+// Whether `widget` is drawn in the row itself, not in a popup (a colour menu) of one of its
+// controls: a popup scrolls its own list.
+bool liesInRow(const QWidget* widget, const QWidget* row) {
+    for (const QWidget* at = widget; at != nullptr && at != row; at = at->parentWidget())
+        if (at->isWindow())
+            return false;
+    return true;
+}
 } // namespace
 
 EditorPanel::EditorPanel(QWidget* parent)
@@ -63,6 +72,11 @@ EditorPanel::EditorPanel(QWidget* parent)
     titleRow->addWidget(save_);
     titleRow->addWidget(close_);
     titleRow->addWidget(delete_);
+    // Hidden for a note never saved, its room kept: the title field keeps its width when the
+    // button comes with the first save.
+    QSizePolicy keep = delete_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    delete_->setSizePolicy(keep);
     connect(save_, &QToolButton::clicked, this, &EditorPanel::saveRequested);
     connect(close_, &QToolButton::clicked, this, &EditorPanel::closeRequested);
     connect(delete_, &QToolButton::clicked, this, &EditorPanel::deleteRequested);
@@ -85,6 +99,11 @@ EditorPanel::EditorPanel(QWidget* parent)
     toolbarArea_->setWidget(toolbar_);
     toolbar_->adjustSize();
     toolbarArea_->viewport()->installEventFilter(this);
+    // A control that took the wheel (the heading selector does, even without the focus) would
+    // change the note under a user who only meant to scroll the row.
+    for (QWidget* control : toolbar_->findChildren<QWidget*>())
+        if (liesInRow(control, toolbar_))
+            control->installEventFilter(this);
     QScroller::grabGesture(toolbarArea_->viewport(), QScroller::TouchGesture);
     QScrollerProperties props = QScroller::scroller(toolbarArea_->viewport())->scrollerProperties();
     props.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy,
@@ -187,7 +206,9 @@ void EditorPanel::scrollToolbarByWheel(int dy) {
 }
 
 bool EditorPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == toolbarArea_->viewport() && event->type() == QEvent::Wheel) {
+    const auto* widget = qobject_cast<const QWidget*>(watched);
+    if (event->type() == QEvent::Wheel &&
+        (watched == toolbarArea_->viewport() || toolbar_->isAncestorOf(widget))) {
         scrollToolbarByWheel(wheelDeltaY(static_cast<QWheelEvent*>(event)));
         return true;
     }

@@ -1,5 +1,6 @@
 #include "notes_screen.h"
 
+#include "busy_cover.h"
 #include "core/debug_log.h"
 #include "core/errors.h"
 #include "dialogs/confirmation_dialog.h"
@@ -54,6 +55,26 @@ QWidget* progressIndicator(QWidget* parent) {
     return centred(bar, parent);
 }
 
+// Fold state lives as long as the open tabs do, not as long as this page: the page goes
+// whenever the other section is shown.
+DirectoryTreeStateNotifier* programTreeState(AppScope& scope) {
+    auto* state = scope.kept<DirectoryTreeStateNotifier>();
+    if (state == nullptr) {
+        state = new DirectoryTreeStateNotifier;
+        scope.keepForProgram(state);
+    }
+    return state;
+}
+
+// The row the tree keeps in sight: the active note's file, or for a note never saved the
+// folder it will be saved in.
+QString rowToReveal(const NotesScreenState& state) {
+    if (state.activeNoteIndex < 0 || state.activeNoteIndex >= state.openNotes.size())
+        return {};
+    const OpenNote& tab = state.openNotes[state.activeNoteIndex];
+    return tab.filePath.value_or(tab.folderPath.value_or(QString()));
+}
+
 QWidget* centredText(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text);
     label->setAlignment(Qt::AlignCenter);
@@ -66,8 +87,7 @@ NotesScreen::NotesScreen(AppScope& scope, OverlayLayer* overlay, SetupOpener ope
                          QWidget* parent)
     : QWidget(parent), scope_(scope), overlay_(overlay), openSetup_(std::move(openSetup)),
       workspace_(&NotesWorkspace::of(scope, overlay)),
-      searchController_(new TextController(QString(), this)),
-      treeState_(new DirectoryTreeStateNotifier(this)) {
+      searchController_(new TextController(QString(), this)), treeState_(programTreeState(scope)) {
     setObjectName(QStringLiteral("notesScreen"));
     // First, so that the storage scan runs on its worker while the panels are built.
     initializeWorkspace();
@@ -92,6 +112,14 @@ NotesScreen::NotesScreen(AppScope& scope, OverlayLayer* overlay, SetupOpener ope
             [this] { results_->resultsModel()->setSelectedPath(scope_.selectedPath().value()); });
     connect(searchController_, &TextController::changed, this, &NotesScreen::refreshLeft);
 
+    // A save shows the saved note's row again, also when the user folded it away meanwhile.
+    connect(workspace_, &NotesWorkspace::saveFinished, this, [this](bool succeeded) {
+        if (succeeded) {
+            revealed_.clear();
+            refreshLeft();
+        }
+    });
+
     workspace_->attachSearchHandler(searchController_);
     refresh();
 }
@@ -99,6 +127,9 @@ NotesScreen::NotesScreen(AppScope& scope, OverlayLayer* overlay, SetupOpener ope
 NotesScreen::~NotesScreen() {
     // The tabs stay open in the workspace record: only this screen's bindings go.
     editorPanel_->showNote(nullptr);
+    // The fold state stays for the next page; a name half typed and the watches do not.
+    treeState_->stopCreating();
+    treeState_->watchDirectory(QString());
 }
 
 void NotesScreen::initializeWorkspace() {
@@ -177,6 +208,7 @@ QWidget* NotesScreen::_buildLeftPanel() {
                           static_cast<QWidget*>(tree_)})
         leftStack_->addWidget(page);
     column->addWidget(leftStack_, 1);
+    leftCover_ = new BusyCover(left_);
 
     connect(results_, &SearchResultsList::resultTapped, this, [this](const QString& path) {
         debugLog(QStringLiteral("Search result tapped: ") + path);
@@ -228,6 +260,7 @@ QWidget* NotesScreen::_buildRightPanel() {
     for (QWidget* page : {rightProgress_, rightError_, placeholder_, editorArea_})
         rightStack_->addWidget(page);
     column->addWidget(rightStack_);
+    rightCover_ = new BusyCover(right_);
 
     connect(tabStrip_, &TabStrip::tabTapped, workspace_, &NotesWorkspace::switchToTab);
     connect(tabStrip_, &TabStrip::closeRequested, workspace_, &NotesWorkspace::_closeNote);
@@ -315,17 +348,17 @@ void NotesScreen::refreshLeft() {
     const QString root = state.dataPath.value_or(QString());
     switch (leftContent_) {
     case LeftPanelContent::Progress:
-        leftStack_->setCurrentWidget(leftProgress_);
+        showPanelPage(leftStack_, leftProgress_, leftProgress_, leftCover_);
         break;
     case LeftPanelContent::NoFiles:
-        leftStack_->setCurrentWidget(noFiles_);
+        showPanelPage(leftStack_, noFiles_, leftProgress_, leftCover_);
         break;
     case LeftPanelContent::Error:
         leftErrorText_->setText(QStringLiteral("Error: ") +
                                 (load->kind == NoteLoadState::Kind::Failed
                                      ? load->error
                                      : dataPathError_.value_or(QString())));
-        leftStack_->setCurrentWidget(leftError_);
+        showPanelPage(leftStack_, leftError_, leftProgress_, leftCover_);
         break;
     case LeftPanelContent::Results:
         if (!resultsShown_ || shownResults_ != state.foundFiles || shownResultsRoot_ != root) {
@@ -335,14 +368,15 @@ void NotesScreen::refreshLeft() {
             resultsShown_ = true;
         }
         results_->resultsModel()->setSelectedPath(scope_.selectedPath().value());
-        leftStack_->setCurrentWidget(results_);
+        showPanelPage(leftStack_, results_, leftProgress_, leftCover_);
         break;
     case LeftPanelContent::Tree:
         if (root != treeRoot_) {
             treeRoot_ = root;
+            revealed_.clear();
             tree_->setRootPath(root);
         }
-        leftStack_->setCurrentWidget(tree_);
+        showPanelPage(leftStack_, tree_, leftProgress_, leftCover_);
         break;
     }
     if (leftContent_ != LeftPanelContent::Results)
@@ -351,6 +385,11 @@ void NotesScreen::refreshLeft() {
         tree_->setSelectedPath(state.openNotes[state.activeNoteIndex].filePath.value_or(QString()));
     else
         tree_->setSelectedPath(QString());
+    // Once for each note the user turns to; a tree not shown yet gets it when it is.
+    const QString reveal = rowToReveal(state);
+    if (leftContent_ == LeftPanelContent::Tree && !reveal.isEmpty() && reveal != revealed_ &&
+        tree_->revealPath(reveal))
+        revealed_ = reveal;
 }
 
 void NotesScreen::refreshRight() {
@@ -361,19 +400,21 @@ void NotesScreen::refreshRight() {
                                      state.activeNoteIndex);
     switch (rightContent_) {
     case RightPanelContent::Progress:
-        rightStack_->setCurrentWidget(rightProgress_);
+        // Under the cover the editor keeps its tab bound, and the focus its place in it.
+        if (showPanelPage(rightStack_, rightProgress_, rightProgress_, rightCover_))
+            return;
         break;
     case RightPanelContent::Error:
         rightErrorText_->setText(QStringLiteral("Error: ") + load->error);
-        rightStack_->setCurrentWidget(rightError_);
+        showPanelPage(rightStack_, rightError_, rightProgress_, rightCover_);
         break;
     case RightPanelContent::Placeholder:
-        rightStack_->setCurrentWidget(placeholder_);
+        showPanelPage(rightStack_, placeholder_, rightProgress_, rightCover_);
         break;
     case RightPanelContent::Editor:
         // Shown first: binding hands a waiting focus request to the fields, which only a
         // visible field can take.
-        rightStack_->setCurrentWidget(editorArea_);
+        showPanelPage(rightStack_, editorArea_, rightProgress_, rightCover_);
         tabStrip_->showTabs(state.openNotes, state.activeNoteIndex);
         editorPanel_->showNote(&state.openNotes[state.activeNoteIndex]);
         return;

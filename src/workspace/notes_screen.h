@@ -15,6 +15,7 @@ class QToolButton;
 namespace kelvara {
 
 class AppScope;
+class BusyCover;
 class DirectoryTreeStateNotifier;
 class EditorPanel;
 class FoldableDirectoryTree;
@@ -94,6 +95,7 @@ private:
     QStackedWidget* leftStack_ = nullptr;
     QStackedWidget* rightStack_ = nullptr;
     QWidget* leftProgress_ = nullptr;
+    BusyCover* leftCover_ = nullptr;
     QWidget* noFiles_ = nullptr;
     std::optional<QString> dataPathError_; // why the last initialisation found no folder
     QWidget* leftError_ = nullptr;
@@ -102,6 +104,7 @@ private:
     SearchResultsList* results_ = nullptr;
     FoldableDirectoryTree* tree_ = nullptr;
     QWidget* rightProgress_ = nullptr;
+    BusyCover* rightCover_ = nullptr;
     QWidget* rightError_ = nullptr;
     QLabel* rightErrorText_ = nullptr;
     QPushButton* rightErrorButton_ = nullptr;
@@ -116,6 +119,7 @@ private:
     QString shownResultsRoot_;
     bool resultsShown_ = false;
     QString treeRoot_;
+    QString revealed_; // the row last brought into sight
 };
 
 } // namespace kelvara

@@ -83,6 +83,15 @@ NotesWorkspace::NotesWorkspace(AppScope& scope, OverlayLayer* overlay, QObject* 
     connect(fileWatch_, &QFileSystemWatcher::directoryChanged, recheck_,
             qOverload<>(&QTimer::start));
     connect(&notifier_, &NotesScreenStateNotifier::changed, this, &NotesWorkspace::watchOpenFiles);
+    // A reload follows every change of the store (a save, a rename, a deletion): results
+    // listed before it may name files that are gone or miss ones that came.
+    connect(&scope_.noteViewModelProvider(), &NoteViewModel::stateChanged, this, [this] {
+        if (scope_.noteViewModelProvider().state()->kind != NoteLoadState::Kind::Loaded ||
+            !searchController_ || searchController_->text().isEmpty())
+            return;
+        notifier_.forgetShownSearch();
+        runSearch();
+    });
     // Coming back from another program is when its changes are most likely.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
         if (s == Qt::ApplicationActive)
@@ -228,6 +237,12 @@ std::optional<Note> NotesWorkspace::_readNoteFromFile(const QString& path) {
 
 void NotesWorkspace::fileTapped(const QString& path) {
     debugLog(QStringLiteral("File tapped: ") + path);
+    // Notes are stored as ".txt" files; asking for the password of an image would only end
+    // in "wrong password".
+    if (!path.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive)) {
+        toastError(QStringLiteral("This file is not a note"));
+        return;
+    }
     QString problem;
     if (const std::optional<Note> note = readNoteForOpening(path, &problem))
         _verifyAndShowNote(*note, path);
@@ -300,6 +315,22 @@ void NotesWorkspace::openVerifiedNote(const Note& note, const QString& path,
 
 // ---- Creating and saving ----------------------------------------------------------------
 
+std::optional<QString> NotesWorkspace::takenName(const OpenNote& tab) const {
+    QString folder;
+    if (tab.filePath)
+        folder = QFileInfo(*tab.filePath).path();
+    else if (tab.folderPath)
+        folder = *tab.folderPath;
+    else
+        return std::nullopt;
+    const QString name = NoteRepository::sanitizeFilename(tab.titleController()->text().trimmed());
+    const QString path = joinPath(folder, name + QStringLiteral(".txt"));
+    // Its own file is no other note's; only a file takes a title, as the store counts it.
+    if (path == tab.filePath || !QFileInfo(path).isFile())
+        return std::nullopt;
+    return name;
+}
+
 void NotesWorkspace::_createNote(const QString& folderPath) {
     debugLog(QStringLiteral("Creating note in: ") + folderPath);
     auto resources = std::make_shared<TabResources>(QString(), new editor::EditorController);
@@ -328,6 +359,16 @@ void NotesWorkspace::_saveNote(std::function<void()> onSuccess) {
     }
     if (tab.editorController()->length() <= 1) {
         toastWarning(QStringLiteral("Note content cannot be empty"));
+        return;
+    }
+    // Typing a password twice only to hear that the name is taken wastes both: say it first.
+    // The store refuses it again should the name be taken while the password is typed.
+    if (const std::optional<QString> taken = takenName(tab)) {
+        toastError(AppException(
+                       QStringLiteral("A note with the title \"%1\" already exists in this folder")
+                           .arg(*taken))
+                       .text());
+        _restoreNoteFocus(tab);
         return;
     }
     QPointer<NotesWorkspace> self(this);
@@ -651,7 +692,7 @@ void NotesWorkspace::switchToTab(int index) {
         return;
     const int active = state.activeNoteIndex;
     if (active != -1 && active < state.openNotes.size())
-        state.openNotes[active].editorController()->collapseSelectionToStart();
+        state.openNotes[active].editorController()->collapseSelectionToCaret();
     notifier_.setActiveNoteIndex(index);
     _restoreNoteFocus(notifier_.state().openNotes[index]);
 }

@@ -109,6 +109,8 @@ private:
     void _showUnsavedChangesDialog(std::function<void()> onSave, std::function<void()> onDiscard,
                                    std::function<void()> onCancel);
     void attachListeners(const OpenNote& tab);
+    // The file name the tab's title would take when another file in its folder has it.
+    std::optional<QString> takenName(const OpenNote& tab) const;
     void clearSelectionCells();
     void toastSuccess(const QString& message);
     void toastWarning(const QString& message);

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QToolButton>
 
 namespace kelvara {
 
@@ -43,6 +44,11 @@ SearchTextField::SearchTextField(TextController* controller, const QString& hint
     palette.setColor(QPalette::Base, Qt::transparent);
     field_->setPalette(palette);
     field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    field_->setClearButtonEnabled(true);
+    for (QToolButton* clear : field_->findChildren<QToolButton*>()) {
+        clear->setAccessibleName(tr("Clear search"));
+        clear->setToolTip(tr("Clear search"));
+    }
     field_->installEventFilter(this);
     row->addWidget(field_, 1);
     setFocusProxy(field_);

@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScroller>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -76,8 +77,7 @@ void TabLabelArea::setContent(const QString& label, bool unsaved, bool active,
                               const QString& outsideNote) {
     if (label == label_ && unsaved == unsaved_ && active == active_ && outsideNote == outsideNote_)
         return;
-    const bool resized =
-        unsaved != unsaved_ || active != active_ || outsideNote.isEmpty() != outsideNote_.isEmpty();
+    const bool resized = active != active_ || outsideNote.isEmpty() != outsideNote_.isEmpty();
     label_ = label;
     unsaved_ = unsaved;
     active_ = active;
@@ -111,8 +111,10 @@ QString TabLabelArea::elidedLabel() const {
 }
 
 QSize TabLabelArea::sizeHint() const {
-    const int mark = (unsaved_ ? kMarkMargin + kMarkSize : 0) +
-                     (outsideNote_.isEmpty() ? 0 : kMarkMargin + kWarningPx);
+    // The dot's room is kept while there is no dot: a tab that widened with the first
+    // keystroke would push its neighbours aside under the pointer.
+    const int mark =
+        kMarkMargin + kMarkSize + (outsideNote_.isEmpty() ? 0 : kMarkMargin + kWarningPx);
     const int textHeight = QFontMetrics(labelFont()).height();
     return {kPadH + mark + kGap + kLabelWidth + kPadH, kPadV + textHeight + kPadV};
 }
@@ -120,15 +122,14 @@ QSize TabLabelArea::sizeHint() const {
 void TabLabelArea::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    int x = kPadH;
+    int x = kPadH + kMarkMargin;
     if (unsaved_) {
-        x += kMarkMargin;
         const QRectF dot(x, (height() - kMarkSize) / 2.0, kMarkSize, kMarkSize);
         painter.setPen(Qt::NoPen);
         painter.setBrush(kPrimaryColor);
         painter.drawEllipse(dot);
-        x += kMarkSize;
     }
+    x += kMarkSize;
     if (!outsideNote_.isEmpty()) {
         x += kMarkMargin;
         painter.setPen(kWarningColour);
@@ -247,6 +248,9 @@ void TabStrip::resize(int count) {
         connect(tab, &NoteTabWidget::closeRequested, this,
                 [this, index] { emit closeRequested(index); });
         rowLayout_->addWidget(tab);
+        // At once: the layout would show it only later, and until then leaves it out of the
+        // row's width, so the strip could not scroll to it.
+        tab->show();
         tabs_.push_back(tab);
     }
     while (static_cast<int>(tabs_.size()) > count) {
@@ -274,11 +278,20 @@ void TabStrip::showTabs(const QList<OpenNote>& notes, int activeIndex) {
                                                   outsideNote(note.resources->diskState()));
     }
     row_->adjustSize();
-    if (activeIndex != lastActive_ && activeIndex >= 0 && activeIndex < count()) {
-        // A switch by keyboard may land on a tab out of sight.
-        area_->ensureWidgetVisible(tabs_[static_cast<size_t>(activeIndex)], 0, 0);
-    }
+    const bool moved = activeIndex != lastActive_ || count() != lastCount_;
     lastActive_ = activeIndex;
+    lastCount_ = count();
+    if (moved) {
+        // A tab just opened, or reached by keyboard, may lie out of sight; once more after the
+        // pending layout, which a strip that is only now shown has yet to run.
+        revealActive();
+        QTimer::singleShot(0, this, &TabStrip::revealActive);
+    }
+}
+
+void TabStrip::revealActive() {
+    if (lastActive_ >= 0 && lastActive_ < count())
+        area_->ensureWidgetVisible(tabs_[static_cast<size_t>(lastActive_)], 0, 0);
 }
 
 void TabStrip::scrollByStep(int direction) {

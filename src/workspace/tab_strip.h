@@ -118,6 +118,7 @@ protected:
 
 private:
     void resize(int count);
+    void revealActive();
 
     ScrollArrow* left_;
     ScrollArrow* right_;
@@ -127,6 +128,7 @@ private:
     std::vector<NoteTabWidget*> tabs_;
     QVariantAnimation animation_;
     int lastActive_ = -1;
+    int lastCount_ = 0;
 };
 
 } // namespace kelvara

@@ -23,6 +23,10 @@ private slots:
     void createAndSave_data();
     void createAndSave();
     void cancelledPasswordDialogChangesNothing();
+    void takenTitleIsRefusedBeforeThePassword_data();
+    void takenTitleIsRefusedBeforeThePassword();
+    void fileThatIsNoNoteIsSaidSo_data();
+    void fileThatIsNoNoteIsSaidSo();
     void saveUnderANewTitleRenamesTheFile();
     void closeActivatesTheLeftNeighbour_data();
     void closeActivatesTheLeftNeighbour();
@@ -159,7 +163,8 @@ void TestNotesWorkspace::openingAnOpenFileSwitchesToItsTab() {
     QCOMPARE(f.state().openNotes.size(), 2);
     QCOMPARE(f.state().activeNoteIndex, 0);
     QVERIFY(_hasUnsavedChanges(f.tab(0)));
-    QCOMPARE(f.tab(1).editorController()->selection()->extent, 0);
+    QCOMPARE(f.tab(1).editorController()->selection()->base, 5);
+    QCOMPARE(f.tab(1).editorController()->selection()->extent, 5);
 }
 
 void TestNotesWorkspace::openingTextThatIsNotADocumentAddsNoTab() {
@@ -218,26 +223,20 @@ void TestNotesWorkspace::createAndSave() {
     WorkspaceFixture::type(tab, body);
     const QByteArray json = tab.editorController()->toJson();
 
-    const bool refusedEarly = toast.startsWith(QLatin1String("Please")) ||
-                              toast.startsWith(QLatin1String("Note content"));
-    if (refusedEarly) {
+    // Every refusal comes before the password is asked for.
+    if (fileName.isEmpty()) {
         f.ws->_saveNote();
         QVERIFY(!f.layer->hasDialog());
         QCOMPARE(f.toasts(), QStringList{toast});
+        QCOMPARE(f.state().activeNoteIndex, 0);
+        QVERIFY(!f.active().note);
+        QCOMPARE(_hasUnsavedChanges(f.active()), !title.trimmed().isEmpty() || !body.isEmpty());
         return;
     }
-    const bool saved = f.save(QStringLiteral("password1"));
+    QVERIFY(f.save(QStringLiteral("password1")));
     QCOMPARE(f.toasts(), QStringList{toast});
     QCOMPARE(f.state().activeNoteIndex, 0);
     tab = f.active();
-    if (fileName.isEmpty()) {
-        QVERIFY(!saved);
-        QVERIFY(!tab.note);
-        QVERIFY(_hasUnsavedChanges(tab));
-        QVERIFY(f.scope->hasAnyUnsavedChangesProvider().value());
-        return;
-    }
-    QVERIFY(saved);
     const QString file = folder + QLatin1Char('/') + fileName;
     QCOMPARE(tab.filePath, std::optional<QString>(file));
     QCOMPARE(f.scope->selectedPath().value(), std::optional<QString>(file));
@@ -268,6 +267,81 @@ void TestNotesWorkspace::cancelledPasswordDialogChangesNothing() {
     QVERIFY(!f.active().note);
     QVERIFY(QDir(f.storage).entryList(QDir::Files).isEmpty());
     QVERIFY(f.toasts().isEmpty());
+}
+
+void TestNotesWorkspace::takenTitleIsRefusedBeforeThePassword_data() {
+    QTest::addColumn<QString>("opened"); // empty: a new note in the folder
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("asked"); // whether the password dialog comes
+    QTest::newRow("new note, taken") << ""
+                                     << "Taken" << false;
+    QTest::newRow("new note, name taken after the file-name rule") << ""
+                                                                   << "Ta:ken" << false;
+    QTest::newRow("stored note renamed to a taken name") << "Mine.txt"
+                                                         << "Taken" << false;
+    QTest::newRow("stored note keeps its own name") << "Mine.txt"
+                                                    << "Mine" << true;
+    QTest::newRow("new note, free name") << ""
+                                         << "Free" << true;
+}
+
+void TestNotesWorkspace::takenTitleIsRefusedBeforeThePassword() {
+    QFETCH(QString, opened);
+    QFETCH(QString, title);
+    QFETCH(bool, asked);
+    WorkspaceFixture f;
+    const QString folder = f.path(QStringLiteral("work"));
+    writeNoteFile(folder + QStringLiteral("/Taken.txt"), kBody, QStringLiteral("password1"));
+    writeNoteFile(folder + QStringLiteral("/Ta_ken.txt"), kBody, QStringLiteral("password1"));
+    if (opened.isEmpty()) {
+        f.ws->_createNote(folder);
+        WorkspaceFixture::type(f.active(), QStringLiteral("text"));
+    } else {
+        writeNoteFile(folder + QLatin1Char('/') + opened, kBody, QStringLiteral("password1"));
+        QVERIFY(f.open(folder + QLatin1Char('/') + opened, QStringLiteral("password1")));
+    }
+    f.active().titleController()->setText(title);
+    f.ws->_saveNote();
+    QCOMPARE(f.top<PasswordDialog>() != nullptr, asked);
+    const QString name = title == QLatin1String("Ta:ken") ? QStringLiteral("Ta_ken") : title;
+    const QStringList refusal{
+        QStringLiteral("Exception: A note with the title \"%1\" already exists in this folder")
+            .arg(name)};
+    if (asked) {
+        QVERIFY(f.toasts().isEmpty());
+        if (!opened.isEmpty())
+            return;
+        // Taken while the password was typed: the store still refuses it.
+        writeNoteFile(folder + QLatin1Char('/') + title + QStringLiteral(".txt"), kBody,
+                      QStringLiteral("password1"));
+        QSignalSpy done(f.ws.get(), &NotesWorkspace::saveFinished);
+        QVERIFY(f.givePassword(QStringLiteral("password2")));
+        QVERIFY(done.wait(10000));
+        QCOMPARE(done.first().first().toBool(), false);
+    }
+    QCOMPARE(f.toasts(), refusal);
+    QVERIFY(_hasUnsavedChanges(f.active()));
+}
+
+void TestNotesWorkspace::fileThatIsNoNoteIsSaidSo_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("note");
+    QTest::newRow("image") << "photo.png" << false;
+    QTest::newRow("document") << "manual.pdf" << false;
+    QTest::newRow("no extension") << "README" << false;
+    QTest::newRow("note") << "Plan.txt" << true;
+}
+
+void TestNotesWorkspace::fileThatIsNoNoteIsSaidSo() {
+    QFETCH(QString, name);
+    QFETCH(bool, note);
+    WorkspaceFixture f;
+    const QString file = f.path(name);
+    writeNoteFile(file, kBody, QStringLiteral("password1"));
+    f.ws->fileTapped(file);
+    QCOMPARE(f.top<VerifyPasswordForm>() != nullptr, note);
+    QCOMPARE(f.toasts(),
+             note ? QStringList() : QStringList{QStringLiteral("This file is not a note")});
 }
 
 void TestNotesWorkspace::saveUnderANewTitleRenamesTheFile() {

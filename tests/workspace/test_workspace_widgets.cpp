@@ -69,7 +69,7 @@ void TestWorkspaceWidgets::tabLabelsAndMarks() {
     const int plainWidth = plan->sizeHint().width();
     typeInto(f.state().openNotes[1], QStringLiteral("!"));
     QVERIFY(plan->showsUnsavedMark());
-    QCOMPARE(plan->sizeHint().width(), plainWidth + 12);
+    QCOMPARE(plan->sizeHint().width(), plainWidth); // the dot's room was kept for it
     f.state().openNotes[1].editorController()->undo();
     QVERIFY(!plan->showsUnsavedMark());
     f.state().openNotes[0].titleController()->setText(QStringLiteral("Draft"));
@@ -86,7 +86,8 @@ void TestWorkspaceWidgets::longTitleIsElidedWithTheWholeTitleAsTooltip() {
     QCOMPARE(label->tooltipText(), title);
     QVERIFY(label->elidedLabel().endsWith(QChar(0x2026)));
     QVERIFY(label->elidedLabel().size() < title.size());
-    QCOMPARE(label->sizeHint().width(), 10 + 8 + TabLabelArea::kLabelWidth + 10);
+    // Padding, the room of the unsaved dot, the gap, the label box, padding.
+    QCOMPARE(label->sizeHint().width(), 10 + 4 + 8 + 8 + TabLabelArea::kLabelWidth + 10);
 }
 
 void TestWorkspaceWidgets::eachRedrawLogsEveryTab() {
@@ -110,8 +111,9 @@ void TestWorkspaceWidgets::tappingATabSwitchesAndClosingAsks() {
     f.state().openNotes[1].editorController()->setSelection(1, 3);
     QTest::mouseClick(f.screen->tabStrip()->tab(0)->labelArea(), Qt::LeftButton);
     QCOMPARE(f.state().activeNoteIndex, 0);
-    // The tab left behind keeps only a caret at its start.
-    QCOMPARE(f.state().openNotes[1].editorController()->selection()->extent, 0);
+    // The tab left behind keeps no selection, and its caret where the user left it.
+    QCOMPARE(f.state().openNotes[1].editorController()->selection()->base, 3);
+    QCOMPARE(f.state().openNotes[1].editorController()->selection()->extent, 3);
     QCOMPARE(f.screen->editorPanel()->titleField()->text(), QStringLiteral("A"));
 
     typeInto(f.state().openNotes[1], QStringLiteral("changed"));
@@ -243,9 +245,14 @@ void TestWorkspaceWidgets::deleteButtonOnlyForStoredNotes() {
     f.addTab(newTab(f.storage));
     QToolButton* del = f.screen->editorPanel()->deleteButton();
     QVERIFY(del->isHidden());
+    QLineEdit* title = f.screen->editorPanel()->titleField();
+    QTRY_VERIFY(title->width() > 0);
+    const int titleWidth = title->width();
     f.addTab(storedAt(f, QStringLiteral("Plan"), QStringLiteral("Plan.txt")));
     QVERIFY(!del->isHidden());
     QVERIFY(f.screen->editorPanel()->saveButton()->isEnabled());
+    QApplication::processEvents(); // the layout runs
+    QCOMPARE(title->width(), titleWidth);
     f.n().setActiveNoteIndex(0);
     QVERIFY(del->isHidden());
 }
@@ -333,11 +340,10 @@ void TestWorkspaceWidgets::vanishedResultTakesNoRoom() {
     QVERIFY(f.waitForSearch());
     QTRY_COMPARE(f.screen->leftContent(), LeftPanelContent::Results);
     QVERIFY(QFile::remove(gone));
-    // Any reload of the store builds the rows again.
-    f.scope->noteViewModelProvider().loadNotes();
-    QTRY_COMPARE(f.scope->noteViewModelProvider().state()->kind, NoteLoadState::Kind::Loaded);
-    QTRY_COMPARE(f.screen->leftContent(), LeftPanelContent::Results);
+    // The rows are built again from the files found, as after any change of the results.
     SearchResultsList* list = f.screen->results();
+    list->resultsModel()->setResults(f.state().foundFiles, f.storage);
+    list->doItemsLayout();
     QCOMPARE(list->resultsModel()->rowCount(), 2);
     int empty = 0;
     int full = 0;
@@ -347,6 +353,12 @@ void TestWorkspaceWidgets::vanishedResultTakesNoRoom() {
     }
     QCOMPARE(empty, 1);
     QCOMPARE(full, 1);
+
+    // A reload of the store searches again: the file that went drops out of the results.
+    f.scope->noteViewModelProvider().loadNotes();
+    QTRY_COMPARE(f.state().foundFiles, QStringList{f.path(QStringLiteral("kept.txt"))});
+    QTRY_COMPARE(f.screen->leftContent(), LeftPanelContent::Results);
+    QTRY_COMPARE(list->resultsModel()->rowCount(), 1);
 }
 
 void TestWorkspaceWidgets::tappingAResultOpensIt() {

@@ -60,6 +60,17 @@ QRect DirectoryTreeDelegate::fileStripRect(const QRect& row) {
                  content.height());
 }
 
+QRect DirectoryTreeDelegate::nameRect(const QModelIndex& index, const QRect& row) const {
+    const bool folder = DirectoryTreeModel::kindOf(index) == DirectoryTreeModel::Kind::Folder;
+    const QRect content = folder ? row.adjusted(8, 2, -4, -2) : row.adjusted(8, 0, -8, 0);
+    const int left = content.left() + kIconBox + kGap;
+    // The buttons take their room only while they are shown: in a narrow panel the name
+    // needs it more than buttons nobody sees.
+    const int actions = _tree->actionsWidth(DirectoryTreeModel::pathOf(index));
+    const int gap = folder && actions > 0 ? kGap : 0;
+    return QRect(left, content.top(), content.right() - actions - gap - left + 1, content.height());
+}
+
 void DirectoryTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                   const QModelIndex& index) const {
     painter->save();
@@ -101,10 +112,7 @@ void DirectoryTreeDelegate::_buildFolderRow(QPainter* painter, const QStyleOptio
         icon =
             IconGlyph{unreadableFolderIcon().glyph, icon.pixelSize, unreadableFolderIcon().color};
     drawGlyph(painter, iconBoxAt(content.left(), content), icon.glyph, icon.pixelSize, icon.color);
-    const int left = content.left() + kIconBox + kGap;
-    // The strip keeps its width whether it is shown or not.
-    const QRect nameBox(left, content.top(), content.right() - kFolderStripWidth - kGap - left + 1,
-                        content.height());
+    const QRect nameBox = nameRect(index, option.rect);
     QFont font = option.font;
     font.setPixelSize(_folderStyle.namePixelSize);
     drawName(painter, nameBox, index.data(Qt::DisplayRole).toString(), font,
@@ -128,10 +136,7 @@ void DirectoryTreeDelegate::_buildFileItem(QPainter* painter, const QStyleOption
             ? specialFileIcon()
             : fileIconFor(index.data(DirectoryTreeModel::ExtensionRole).toString());
     drawGlyph(painter, iconBoxAt(content.left(), content), icon.glyph, 20, icon.color);
-    const int left = content.left() + kIconBox + kGap;
-    const QRect nameBox(left, content.top(),
-                        content.right() - _tree->fileActionsWidth(path) - left + 1,
-                        content.height());
+    const QRect nameBox = nameRect(index, option.rect);
     QFont font = option.font;
     font.setPixelSize(_fileStyle.namePixelSize);
     font.setWeight(selected ? QFont::Bold : QFont::Normal);

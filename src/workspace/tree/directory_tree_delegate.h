@@ -20,6 +20,8 @@ public:
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+    // Where a row's name is drawn, given the row's rectangle.
+    QRect nameRect(const QModelIndex& index, const QRect& row) const;
     // Where the action strip of a row lies, given the row's rectangle.
     static QRect folderStripRect(const QRect& row);
     static QRect fileStripRect(const QRect& row);

@@ -324,6 +324,38 @@ QMenu* FoldableDirectoryTree::buildContextMenu(const QModelIndex& row) {
     return menu;
 }
 
+bool FoldableDirectoryTree::revealPath(const QString& path) {
+    if (_rootPath.isEmpty() || _rootMissing)
+        return false;
+    if (!path.startsWith(_rootPath + QLatin1Char('/')))
+        return true; // nothing of it lies in this tree
+    const QStringList steps = path.sliced(_rootPath.size() + 1).split(QLatin1Char('/'));
+    QString at = _rootPath;
+    QModelIndex row = _model->rootIndex();
+    for (const QString& step : steps) {
+        // Each folder on the way, unfolded through the state so that it stays unfolded.
+        if (!isUnfolded(at))
+            _state->setUnfolded(at, true);
+        else if (!_model->isFolderRead(row))
+            _buildDirectoryTree(row);
+        at = joinPath(at, step);
+        QModelIndex next = _model->indexForPath(at);
+        if (!next.isValid()) {
+            // Written a moment ago: its folder's watch may not have spoken yet.
+            _model->refreshFolder(row);
+            next = _model->indexForPath(at);
+        }
+        if (!next.isValid())
+            return true;
+        row = next;
+    }
+    // In the middle, with some of its neighbours: a row at the very edge is easily missed.
+    if (!_view->viewport()->rect().contains(_view->visualRect(row)))
+        _view->scrollTo(row, QAbstractItemView::PositionAtCenter);
+    _view->selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
+    return true;
+}
+
 void FoldableDirectoryTree::setSelectedPath(const QString& path) {
     if (path == _selectedPath)
         return;
@@ -382,10 +414,12 @@ void FoldableDirectoryTree::positionStrips() {
     }
 }
 
-int FoldableDirectoryTree::fileActionsWidth(const QString& filePath) const {
+int FoldableDirectoryTree::actionsWidth(const QString& path) const {
     for (const RowActionStrip* strip : _strips)
-        if (!strip->isHidden() && strip->path() == filePath)
-            return treemetrics::kFileStripWidth;
+        if (!strip->isHidden() && strip->path() == path)
+            return strip->kind() == DirectoryTreeModel::Kind::Folder
+                       ? treemetrics::kFolderStripWidth
+                       : treemetrics::kFileStripWidth;
     return 0;
 }
 

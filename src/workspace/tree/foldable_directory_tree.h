@@ -40,11 +40,15 @@ public:
     // The file shown as selected; empty for none.
     void setSelectedPath(const QString& path);
     const QString& selectedPath() const { return _selectedPath; }
+    // Unfolds the folders on the way to a file or folder below the root and scrolls its row
+    // into view, without taking the focus. False while the root is not there to show it.
+    bool revealPath(const QString& path);
 
     const QString& hoveredPath() const { return _hoveredPath; }
     bool isUnfolded(const QString& folderPath) const;
-    // Width the actions of a file row take: only while they are shown.
-    int fileActionsWidth(const QString& filePath) const;
+    // Width the actions of a row take: only while they are shown.
+    int actionsWidth(const QString& path) const;
+    DirectoryTreeDelegate* delegate() const { return _delegate; }
 
     DirectoryTreeStateNotifier* state() const { return _state; }
     DirectoryTreeModel* model() const { return _model; }

@@ -21,7 +21,6 @@ RowActionStrip::RowActionStrip(const FolderStyle& folderStyle, const FileStyle& 
     _newFolder = makeButton(folderStyle.newFolder, tr("New folder"), QSize(24, 32));
     _deleteFolder = makeButton(folderStyle.deleteFolder, tr("Delete folder"), QSize(28, 32));
     _deleteNote = makeButton(fileStyle.deleteNote, tr("Delete Note"), QSize(32, 24));
-    _deleteNote->setToolTip(tr("Delete Note"));
     for (QToolButton* b : {_newNote, _newFolder, _deleteFolder, _deleteNote})
         layout->addWidget(b);
 
@@ -50,6 +49,8 @@ QToolButton* RowActionStrip::makeButton(const IconGlyph& glyph, const QString& n
     b->setText(glyph.glyph);
     b->setFont(materialIconsFont(glyph.pixelSize));
     b->setAccessibleName(name);
+    // Without a tip of its own the button would show the row's, which is the folder's name.
+    b->setToolTip(name);
     b->setFocusPolicy(Qt::NoFocus);
     b->setAutoRaise(true);
     b->setCursor(Qt::PointingHandCursor);

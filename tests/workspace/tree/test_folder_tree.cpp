@@ -235,12 +235,12 @@ void TestFolderTree::hoverShowsTheRowActionsWithoutReadingTheDisk() {
     QVERIFY(reads > 0);
 
     const QString file = f.path("f00.txt");
-    QCOMPARE(f.tree->fileActionsWidth(file), 0); // hidden actions take no width
+    QCOMPARE(f.tree->actionsWidth(file), 0); // hidden actions take no width
     f.hover(f.row("f00.txt"));
     QCOMPARE(f.tree->hoveredPath(), file);
     RowActionStrip* fileStrip = f.tree->actionStripFor(file);
     QVERIFY(fileStrip);
-    QVERIFY(f.tree->fileActionsWidth(file) > 0);
+    QVERIFY(f.tree->actionsWidth(file) > 0);
     QVERIFY(fileStrip->button(Action::DeleteNote)->isVisibleTo(fileStrip));
     QVERIFY(!fileStrip->button(Action::NewNote)->isVisibleTo(fileStrip));
     QTRY_COMPARE_WITH_TIMEOUT(fileStrip->opacity(), 1.0, 1000);
@@ -255,7 +255,7 @@ void TestFolderTree::hoverShowsTheRowActionsWithoutReadingTheDisk() {
     QVERIFY(fileStrip->testAttribute(Qt::WA_TransparentForMouseEvents));
     QVERIFY(fileStrip->opacity() > 0.5);
     QTRY_VERIFY_WITH_TIMEOUT(fileStrip->isHidden(), 1000);
-    QCOMPARE(f.tree->fileActionsWidth(file), 0);
+    QCOMPARE(f.tree->actionsWidth(file), 0);
 
     for (int i = 0; i < 40; ++i)
         f.hover(f.row(QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0'))));
