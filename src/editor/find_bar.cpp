@@ -273,8 +273,14 @@ void FindBar::refreshHighlights() {
         return;
     QList<QTextEdit::ExtraSelection> selections;
     if (isVisible() && finder_->document() == view_->document() && !finder_->matches().empty()) {
+        // A point in the document's top margin hits far from the first line: look inside the
+        // margins.
         const QRect visible = view_->viewport()->rect();
-        const int from = view_->cursorForPosition(visible.topLeft()).position() - kVisibleSlack;
+        const int margin = static_cast<int>(view_->document()->documentMargin()) + 1;
+        const QPoint topLeft(
+            std::max(visible.left(), margin - view_->horizontalScrollBar()->value()),
+            std::max(visible.top(), margin - view_->verticalScrollBar()->value()));
+        const int from = view_->cursorForPosition(topLeft).position() - kVisibleSlack;
         const int to = view_->cursorForPosition(visible.bottomRight()).position() + kVisibleSlack;
         const auto [first, last] = finder_->matchesBetween(from, to);
         const int length = finder_->matchLength();

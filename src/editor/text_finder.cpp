@@ -182,7 +182,7 @@ std::pair<int, int> TextFinder::matchesBetween(int from, int to) const {
 }
 
 QString TextFinder::countText() const {
-    if (!isSearchableNeedle(needle_) || !document_)
+    if (needle_.isEmpty() || !document_)
         return QString();
     if (matches_.empty())
         return tr("No matches");
