@@ -2,6 +2,7 @@
 
 #include "editor/editor_toolbar.h"
 #include "editor/editor_view.h"
+#include "editor/find_bar.h"
 #include "elided_line.h"
 #include "line_edit_binding.h"
 #include "screen_rules.h"
@@ -45,7 +46,8 @@ EditorPanel::EditorPanel(QWidget* parent)
       close_(iconButton("closeNoteButton", kCancelGlyph, kRed, tr("Close"))),
       delete_(iconButton("deleteNoteButton", kDeleteGlyph, kRed, tr("Delete Note"))),
       path_(new ElidedLine(this)), toolbarArea_(new QScrollArea(this)),
-      toolbar_(new editor::EditorToolbar), body_(new editor::EditorView(this)) {
+      toolbar_(new editor::EditorToolbar), body_(new editor::EditorView(this)),
+      findBar_(new editor::FindBar(body_, this, this)) {
     setObjectName(QStringLiteral("editorPanel"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -127,6 +129,7 @@ EditorPanel::EditorPanel(QWidget* parent)
     column->addSpacing(12);
     column->addWidget(toolbarArea_);
     column->addSpacing(8);
+    column->addWidget(findBar_);
     column->addWidget(body_, 1);
 
     setTabOrder(title_, save_);
@@ -180,6 +183,7 @@ void EditorPanel::showNote(const OpenNote* shown) {
         toolbar_->setController(nullptr);
         delete_->setVisible(false);
         path_->setText(QString());
+        findBar_->followView();
         return;
     }
     if (shown_.lock() != note->resources) {
@@ -192,6 +196,7 @@ void EditorPanel::showNote(const OpenNote* shown) {
         // new note asks for the body, then for its title) the title, asked last, wins.
         note->descriptionFocusNode()->bind(body_);
         note->titleFocusNode()->bind(title_);
+        findBar_->followView();
     }
     filePath_ = note->filePath;
     delete_->setVisible(note->note.has_value());

@@ -16,6 +16,7 @@ class LineEditBinding;
 namespace editor {
 class EditorToolbar;
 class EditorView;
+class FindBar;
 } // namespace editor
 
 // The active note's title with its Save, Close and Delete buttons, its path, the formatting
@@ -42,6 +43,8 @@ public:
     QScrollArea* toolbarArea() const { return toolbarArea_; }
     editor::EditorToolbar* toolbar() const { return toolbar_; }
     editor::EditorView* body() const { return body_; }
+    // Find and replace in the shown note, above its body.
+    editor::FindBar* findBar() const { return findBar_; }
 
     // What a wheel signal of vertical delta `dy` over the toolbar row does.
     void scrollToolbarByWheel(int dy);
@@ -68,6 +71,7 @@ private:
     QScrollArea* toolbarArea_;
     editor::EditorToolbar* toolbar_;
     editor::EditorView* body_;
+    editor::FindBar* findBar_;
     std::weak_ptr<TabResources> shown_;
     std::optional<QString> filePath_;
 };

@@ -7,6 +7,7 @@
 #include "dialogs/message_bar.h"
 #include "dialogs/overlay_layer.h"
 #include "editor/editor_view.h"
+#include "editor/find_bar.h"
 #include "editor_panel.h"
 #include "search_results.h"
 #include "search_text_field.h"
@@ -293,10 +294,26 @@ void NotesScreen::_buildShortcuts() {
     add(Qt::CTRL | Qt::Key_Tab, [this] { switchTabBy(1); });
     add(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab, [this] { switchTabBy(-1); });
     add(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, [this] { switchTabBy(-1); });
-    add(Qt::CTRL | Qt::Key_F, [this] {
+    auto focusFileSearch = [this] {
         search_->field()->setFocus(Qt::ShortcutFocusReason);
         search_->field()->selectAll();
+    };
+    // With a note open, Ctrl+F looks inside it; the file names stay one chord away.
+    add(Qt::CTRL | Qt::Key_F, [this, focusFileSearch] {
+        if (noteShown())
+            editorPanel_->findBar()->open();
+        else
+            focusFileSearch();
     });
+    add(Qt::CTRL | Qt::SHIFT | Qt::Key_F, focusFileSearch);
+    add(Qt::CTRL | Qt::Key_H, [this] {
+        if (noteShown())
+            editorPanel_->findBar()->open(true);
+    });
+}
+
+bool NotesScreen::noteShown() const {
+    return rightContent_ == RightPanelContent::Editor && editorPanel_->shownTab() != nullptr;
 }
 
 void NotesScreen::onSaveShortcut() {

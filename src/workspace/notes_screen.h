@@ -80,6 +80,7 @@ private:
     void onSaveShortcut();
     void createNoteFromKeyboard();
     void switchTabBy(int step);
+    bool noteShown() const;
 
     AppScope& scope_;
     QPointer<OverlayLayer> overlay_;

@@ -3,6 +3,7 @@
 #include "dialogs/message_bar.h"
 #include "editor/editor_toolbar.h"
 #include "editor/editor_view.h"
+#include "editor/find_bar.h"
 #include "screen_fixture.h"
 #include "workspace/scroll_arrow.h"
 #include "workspace/tree/directory_tree_state.h"
@@ -328,10 +329,13 @@ void TestNotesScreen::keyboardShortcuts() {
     QCOMPARE(f.state().openNotes.size(), 2);
     QVERIFY(!f.state().openNotes[0].filePath && !f.state().openNotes[1].filePath);
 
-    // Ctrl+F reaches the search field from anywhere in the screen.
+    // Ctrl+Shift+F reaches the search field from anywhere in the screen; with a note open,
+    // Ctrl+F looks inside the note instead.
     body->setFocus();
-    QTest::keyClick(body, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClick(body, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(f.screen->searchField()->field()->hasFocus());
+    QTest::keyClick(f.screen->searchField()->field(), Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(f.screen->editorPanel()->findBar()->findField()->hasFocus());
 }
 
 void TestNotesScreen::escapeClearsTheSearch() {
