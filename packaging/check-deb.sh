@@ -51,7 +51,7 @@ if ! out="$("$tmp/root/usr/bin/kelvara-note" --help)" || [[ "$out" != Usage:* ]]
 fi
 
 # lintian: errors fail unless they are about the copyright file; warnings are shown.
-lintian --no-tag-display-limit "$deb" >"$tmp/lintian" 2>&1 || true
+lintian --tag-display-limit 0 "$deb" >"$tmp/lintian" 2>&1 || true
 if grep -q '^E: ' "$tmp/lintian"; then
   if grep '^E: ' "$tmp/lintian" | grep -v copyright >"$tmp/errors"; then
     fail "lintian errors:"; cat "$tmp/errors" >&2

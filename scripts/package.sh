@@ -4,14 +4,15 @@
 # test run passes build-test) it reuses what is already built there.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$here/scripts/setup.sh"
+# Only the package's path goes to stdout, so a caller can take it from there.
+"$here/scripts/setup.sh" >&2
 
 if [ $# -ge 1 ]; then
   dir="$(cd "$1" 2>/dev/null && pwd || echo "$1")"
-  "$here/scripts/build.sh" "$dir" -DCMAKE_INSTALL_PREFIX=/usr
+  "$here/scripts/build.sh" "$dir" -DCMAKE_INSTALL_PREFIX=/usr >&2
 else
   dir="$here/build-pkg"
-  "$here/scripts/build.sh" "$dir" -DKELVARA_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr
+  "$here/scripts/build.sh" "$dir" -DKELVARA_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr >&2
 fi
 
 rm -f "$dir"/kelvara_*.deb

@@ -12,7 +12,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 (cd "$here/build-test" && ctest --output-on-failure -j "${JOBS:-2}")
 
 if [ "${SKIP_PACKAGE:-0}" != 1 ]; then
-  deb="$("$here/scripts/package.sh" "$here/build-test" | tail -n 1)"
+  deb="$("$here/scripts/package.sh" "$here/build-test")"
   "$here/packaging/check-deb.sh" "$deb"
 fi
 
