@@ -260,12 +260,18 @@ void TestInstalledApp::windowFromAnotherDirectory() {
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.text.font.match.debug=true"));
     app.setProcessEnvironment(env);
     app.setWorkingDirectory(elsewhere_);
+    // Everything the program logs, kept from its start: the font lines come early.
+    QString log;
+    connect(&app, &QProcess::readyReadStandardError, this,
+            [&] { log += QString::fromLocal8Bit(app.readAllStandardError()); });
     app.start(bin("kelvara"), {});
     QVERIFY2(app.waitForStarted(), qPrintable(app.errorString()));
     const qint64 pid = app.processId();
 
     qulonglong window = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((window = visibleWindowOf(pid)) != 0, kStartTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (window = visibleWindowOf(pid)) != 0 || app.state() == QProcess::NotRunning, kStartTimeout);
+    QVERIFY2(window != 0, qPrintable(log));
     // Started from a terminal, the program stays in the terminal's directory.
     QCOMPARE(procLink(pid, "cwd"), elsewhere_);
 
@@ -295,23 +301,23 @@ void TestInstalledApp::windowFromAnotherDirectory() {
 
     // Once the first screen has been drawn, its text is set in the embedded Poppins (or the
     // system sans font when the build had none to embed) and the icons in Material Icons.
-    QString log;
-    auto readLog = [&] {
-        log += QString::fromLocal8Bit(app.readAllStandardError());
-        return log;
-    };
+    // The theme is set before the first screen: either Poppins is asked for and matched, or
+    // the program has said it falls back.
+    const QString fallback = QStringLiteral("Poppins font not embedded");
+    QTRY_VERIFY_WITH_TIMEOUT(!familiesMatchedFor(log, QStringLiteral("Poppins")).isEmpty() ||
+                                 log.contains(fallback),
+                             kStartTimeout);
 #ifdef KELVARA_HAS_POPPINS
-    QTRY_VERIFY_WITH_TIMEOUT(familiesMatchedFor(readLog(), QStringLiteral("Poppins")) ==
-                                 QStringList{QStringLiteral("Poppins")},
-                             kStartTimeout);
-    QVERIFY2(!log.contains(QStringLiteral("Poppins font not embedded")), qPrintable(log));
+    QVERIFY2(!log.contains(fallback), qPrintable(log));
+    QCOMPARE(familiesMatchedFor(log, QStringLiteral("Poppins")),
+             QStringList{QStringLiteral("Poppins")});
 #else
-    QTRY_VERIFY_WITH_TIMEOUT(readLog().contains(QStringLiteral("Poppins font not embedded")),
-                             kStartTimeout);
+    QVERIFY2(log.contains(fallback), qPrintable(log));
 #endif
-    QTRY_VERIFY_WITH_TIMEOUT(familiesMatchedFor(readLog(), QStringLiteral("Material Icons")) ==
-                                 QStringList{QStringLiteral("Material Icons")},
+    QTRY_VERIFY_WITH_TIMEOUT(!familiesMatchedFor(log, QStringLiteral("Material Icons")).isEmpty(),
                              kStartTimeout);
+    QCOMPARE(familiesMatchedFor(log, QStringLiteral("Material Icons")),
+             QStringList{QStringLiteral("Material Icons")});
     QVERIFY2(!log.contains(QStringLiteral("Material Icons font not found")), qPrintable(log));
 
     // Nothing was written where it was started: no setup has been accepted.
@@ -355,7 +361,10 @@ void TestInstalledApp::launcherStartsInTheConfigFolder() {
 
     // The launcher replaces itself with the staged program, which then runs in the folder.
     const QString program = QFileInfo(bin("kelvara")).canonicalFilePath();
-    QTRY_COMPARE_WITH_TIMEOUT(procLink(pid, "exe"), program, kStartTimeout);
+    QTRY_VERIFY_WITH_TIMEOUT(procLink(pid, "exe") == program || app.state() == QProcess::NotRunning,
+                             kStartTimeout);
+    QVERIFY2(app.state() == QProcess::Running, app.readAllStandardError().constData());
+    QCOMPARE(procLink(pid, "exe"), program);
     QCOMPARE(procLink(pid, "cwd"), folder);
     QVERIFY(QFileInfo(folder).isDir());
     QTRY_VERIFY_WITH_TIMEOUT(visibleWindowOf(pid) != 0, kStartTimeout);
