@@ -103,6 +103,27 @@ double meanDifference(const QImage& a, const QImage& b) {
     return sum / (4.0 * x.width() * x.height());
 }
 
+// Share of the pixels where some channel differs by more than a quarter of its range: small
+// for edges drawn with other anti-aliasing, large for a shape moved, resized or recoloured.
+double differingShare(const QImage& a, const QImage& b) {
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    if (x.size() != y.size())
+        return 1;
+    qsizetype differing = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row);
+            const QRgb q = y.pixel(col, row);
+            const int most =
+                std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            differing += most > 64 ? 1 : 0;
+        }
+    }
+    return static_cast<double>(differing) / (x.width() * x.height());
+}
+
 // The logo as the installed icon of `size` should look: scaled from the shipped asset.
 QImage logoAt(int size) {
     return QImage(QStringLiteral(KELVARA_LOGO))
@@ -188,6 +209,8 @@ private slots:
     void initTestCase();
     void installsWhereTheDesktopLooks();
     void iconsAreTheLogoAtEachSize();
+    void scalableIconIsTheLogo_data();
+    void scalableIconIsTheLogo();
     void noteToolHelp();
     void windowFromAnotherDirectory();
     void launcherStartsInTheConfigFolder_data();
@@ -245,6 +268,34 @@ void TestInstalledApp::iconsAreTheLogoAtEachSize() {
         QCOMPARE(icon.size(), QSize(size, size));
         QVERIFY2(meanDifference(icon, logoAt(size)) < 2.0, qPrintable(path));
     }
+}
+
+void TestInstalledApp::scalableIconIsTheLogo_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<double>("maxShare"); // small sizes differ more in their edges
+    QTest::newRow("512 px") << 512 << 0.001;
+    QTest::newRow("48 px") << 48 << 0.01;
+}
+
+// The drawing is kept by hand beside the code that paints the logo; rendered, it must still be
+// the logo.
+void TestInstalledApp::scalableIconIsTheLogo() {
+    QFETCH(int, size);
+    QFETCH(double, maxShare);
+    const QString svg = installed(QStringLiteral(KELVARA_DATADIR "/icons/hicolor/scalable/apps/") +
+                                  kAppId + QStringLiteral(".svg"));
+    QVERIFY2(QFileInfo(svg).isFile(), qPrintable(svg));
+    const QString png = root_.path() + QStringLiteral("/scalable.png");
+    const Run render = run(QStringLiteral("rsvg-convert"),
+                           {QStringLiteral("-w"), QString::number(size), QStringLiteral("-h"),
+                            QString::number(size), QStringLiteral("-o"), png, svg});
+    QVERIFY2(render.exitCode == 0, render.err.constData());
+    const QImage drawn(png);
+    QCOMPARE(drawn.size(), QSize(size, size));
+    const double difference = meanDifference(drawn, logoAt(size));
+    const double share = differingShare(drawn, logoAt(size));
+    QVERIFY2(difference < 1.5, qPrintable(QString::number(difference)));
+    QVERIFY2(share < maxShare, qPrintable(QString::number(share)));
 }
 
 void TestInstalledApp::noteToolHelp() {
