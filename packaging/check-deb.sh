@@ -44,6 +44,7 @@ done
 dpkg-deb -x "$deb" "$tmp/root"
 exec_line="$(sed -n 's/^Exec=//p' "$tmp/root/usr/share/applications/"*.desktop)"
 [ -x "$tmp/root$exec_line" ] || fail "the menu entry starts $exec_line, which the package lacks"
+# shellcheck disable=SC2016 # the launcher's own text, matched literally
 target="$(sed -n 's/^exec "$here\/\(.*\)" "\$@"$/\1/p' "$tmp/root$exec_line")"
 [ -x "$(dirname "$tmp/root$exec_line")/$target" ] || fail "the launcher starts $target, not in the package"
 if ! out="$("$tmp/root/usr/bin/kelvara-note" --help)" || [[ "$out" != Usage:* ]]; then

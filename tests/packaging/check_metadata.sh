@@ -28,7 +28,9 @@ grep -q "<release version=\"$KELVARA_VERSION\" date=\"[0-9]\{4\}-[0-9]\{2\}-[0-9
   fail "metadata has no release $KELVARA_VERSION"
 shots="$(grep -c '<screenshot[ >]' "$metainfo" || true)"
 captions="$(grep -c '<caption>[^<]' "$metainfo" || true)"
-[ "$shots" -ge 1 ] && [ "$shots" = "$captions" ] || fail "$shots screenshots, $captions captions"
+if [ "$shots" -lt 1 ] || [ "$shots" != "$captions" ]; then
+  fail "$shots screenshots, $captions captions"
+fi
 
 [ "$status" = 0 ] && echo "desktop entry and metadata valid, id $id"
 exit "$status"
