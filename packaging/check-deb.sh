@@ -15,7 +15,7 @@ fail() { echo "FAIL: $*" >&2; status=1; }
 
 # Contents: every path that is not a folder, compared with the committed list.
 dpkg-deb --contents "$deb" >"$tmp/contents"
-awk '$1 !~ /^d/ { p = $6; sub(/^\.\//, "/", p); print p }' "$tmp/contents" | sort >"$tmp/files"
+awk '$1 !~ /^d/ { p = $6; sub(/^\.\//, "/", p); print p }' "$tmp/contents" | LC_ALL=C sort >"$tmp/files"
 if ! diff -u "$here/deb-contents.txt" "$tmp/files" >"$tmp/diff"; then
   fail "contents differ from packaging/deb-contents.txt:"; cat "$tmp/diff" >&2
 fi
