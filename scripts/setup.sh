@@ -11,6 +11,7 @@ packages=(
   fonts-material-design-icons-iconfont fonts-dejavu-core
   xvfb xauth openbox xdotool x11-utils scrot
   clang libclang-rt-14-dev
+  desktop-file-utils appstream lintian file librsvg2-bin
 )
 
 missing=()

@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Sets up, builds with warnings as errors and runs every test; runs each fuzz target for a short
-# fixed time; then builds again with the address and undefined-behaviour sanitizers (leaks
-# included) and runs the tests a second time; then runs the worker-thread test under the thread
-# sanitizer.
+# Sets up, builds with warnings as errors and runs every test; builds the Debian package from
+# that build and checks it; runs each fuzz target for a short fixed time; then builds again with
+# the address and undefined-behaviour sanitizers (leaks included) and runs the tests a second
+# time; then runs the worker-thread test under the thread sanitizer.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$here/scripts/setup.sh"
 
-"$here/scripts/build.sh" "$here/build-test" -DKELVARA_WERROR=ON
+# Installed under /usr like the package, so packaging below reuses this build as it is.
+"$here/scripts/build.sh" "$here/build-test" -DKELVARA_WERROR=ON -DCMAKE_INSTALL_PREFIX=/usr
 (cd "$here/build-test" && ctest --output-on-failure -j "${JOBS:-2}")
+
+if [ "${SKIP_PACKAGE:-0}" != 1 ]; then
+  deb="$("$here/scripts/package.sh" "$here/build-test")"
+  "$here/packaging/check-deb.sh" "$deb"
+fi
 
 if [ "${SKIP_FUZZ:-0}" != 1 ]; then
   "$here/scripts/fuzz.sh" "${FUZZ_SECONDS:-30}"

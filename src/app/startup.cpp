@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/app_identity.h"
 #include "app/app_theme.h"
 #include "app/kelvara_app.h"
 #include "app/router.h"
@@ -24,6 +25,7 @@ void installNotesScreen(KelvaraApp& root, AppScope& scope) {
 
 int runKelvara(QApplication& app, const std::function<void(KelvaraApp&)>& started) {
     QApplication::setApplicationName(QStringLiteral("Kelvara"));
+    applyAppIdentity();
     applyAppTheme(app);
 
     AppScope scope;

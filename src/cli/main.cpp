@@ -20,9 +20,16 @@ const char* const kUsage =
     "                                                (and, with a password, opens)\n"
     "  kelvara-note normalize                        note document JSON on stdin, as the editor "
     "saves it on stdout\n"
+    "  kelvara-note --help                           this text\n"
     "The password is the first line of FILE; without the option it is asked for on the terminal\n"
     "(twice for encrypt). A new password has 8 to 24 characters.\n"
     "Exit status: 0 done, 1 incorrect password, 2 damaged input or bad usage.";
+
+// Asked for, the usage is the answer rather than a complaint: stdout and success.
+int help() {
+    kelvara::cli::writeStdout(QByteArray(kUsage) + '\n');
+    return 0;
+}
 
 int usage() {
     kelvara::cli::writeStderrLine(QString::fromLatin1(kUsage));
@@ -44,6 +51,8 @@ bool passwordOption(const QStringList& args, std::optional<QString>& file) {
 
 int main(int argc, char* argv[]) {
     kelvara::keepMemoryPrivate();
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h"))
+        return help();
     if (argc == 2 && std::string_view(argv[1]) == "normalize")
         return kelvara::cli::normalizeMain(argc, argv);
     QCoreApplication app(argc, argv);

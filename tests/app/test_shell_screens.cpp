@@ -1,3 +1,4 @@
+#include "app/app_identity.h"
 #include "app/app_theme.h"
 #include "app/connections.h"
 #include "app/custom_app_bar.h"
@@ -300,6 +301,16 @@ private slots:
         if (!QFile::exists(QStringLiteral(":/fonts/Poppins-Regular.ttf")))
             QSKIP("built without the Poppins font cache");
         QCOMPARE(family, QStringLiteral("Poppins"));
+    }
+
+    // The desktop entry, icon and metadata are installed under the build's application id; the
+    // window must name the same one and carry the logo at small and large sizes.
+    void identityMatchesTheInstalledDesktopEntry() {
+        applyAppIdentity();
+        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral(KELVARA_APP_ID));
+        const QList<QSize> sizes = QGuiApplication::windowIcon().availableSizes();
+        QVERIFY(sizes.contains(QSize(16, 16)));
+        QVERIFY(sizes.contains(QSize(256, 256)));
     }
 };
 

@@ -69,6 +69,8 @@ private slots:
     void encryptRefusesInvalidUtf8();
     void terminalAsksTwice_data();
     void terminalAsksTwice();
+    void helpIsUsageOnStdout_data();
+    void helpIsUsageOnStdout();
 
 private:
     std::unique_ptr<Sandbox> sandbox_;
@@ -391,6 +393,27 @@ void TestKelvaraNote::terminalAsksTwice() {
         QVERIFY(out.isEmpty());
         QCOMPARE(p.readAllStandardError(), QByteArray("Passwords do not match\n"));
     }
+}
+
+void TestKelvaraNote::helpIsUsageOnStdout_data() {
+    QTest::addColumn<QString>("option");
+    QTest::newRow("--help") << QStringLiteral("--help");
+    QTest::newRow("-h") << QStringLiteral("-h");
+}
+
+void TestKelvaraNote::helpIsUsageOnStdout() {
+    QFETCH(QString, option);
+    const Run help = tool({option});
+    QCOMPARE(help.exitCode, 0);
+    QVERIFY(help.err.isEmpty());
+    QVERIFY2(help.out.startsWith("Usage:\n"), help.out.constData());
+    QVERIFY(help.out.endsWith('\n'));
+    // The same text a usage error shows, so the two never drift apart.
+    const Run wrong = tool({});
+    QCOMPARE(wrong.exitCode, 2);
+    QCOMPARE(help.out, wrong.err);
+    // Only alone: an option after a command is still a usage error.
+    QCOMPARE(tool({QStringLiteral("encrypt"), option}).exitCode, 2);
 }
 
 QTEST_GUILESS_MAIN(TestKelvaraNote)
