@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Takes docs/screenshots-new/workspace-{800,1040,1280}.png: the workspace with a store of 300
+# Takes docs/screenshots/workspace-{800,1040,1280}.png: the workspace with a store of 300
 # notes in 30 folders and five tabs open, at the smallest window, a narrow one and the default
 # size. Same set-up as screenshots.sh (private Xvfb with openbox, fresh home and working
 # folder); config.json in the working folder names the store, so no setup screen shows.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 app="$(realpath "${1:-$here/build/src/app/kelvara}")"
-out="$here/docs/screenshots-new"
+out="$here/docs/screenshots"
 mkdir -p "$out"
 
 work="$(mktemp -d)"
