@@ -62,6 +62,7 @@ EditorPanel::EditorPanel(QWidget* parent)
         "QLineEdit { border: 1px solid #9E9E9E; border-radius: 4px; padding: 10px 12px; "
         "background: transparent; }"
         "QLineEdit:focus { border: 1px solid #673AB7; }"));
+    title_->setProperty(theme::kOwnFocusMark, true);
     connect(title_, &QLineEdit::returnPressed, this,
             [this] { body_->setFocus(Qt::OtherFocusReason); });
 
@@ -150,7 +151,7 @@ QToolButton* EditorPanel::iconButton(const char* objectName, char16_t glyph, con
     button->setFixedSize(40, 40);
     button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 20px; "
                                          "background: transparent; color: %1; }"
-                                         "QToolButton:hover, QToolButton:focus { background: "
+                                         "QToolButton:hover { background: "
                                          "rgba(0, 0, 0, 20); }")
                               .arg(color.name()));
     return button;

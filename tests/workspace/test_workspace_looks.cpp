@@ -1,0 +1,143 @@
+#include "app/focus_ring.h"
+#include "common/widget_test_main.h"
+#include "editor/editor_view.h"
+#include "screen_fixture.h"
+#include "style/theme.h"
+#include "workspace/scroll_arrow.h"
+#include "workspace/tree/directory_tree_view.h"
+
+#include <QToolButton>
+
+using namespace kelvara;
+using namespace kelvara::test;
+
+// How the workspace looks to someone who moves through it with the keyboard and the pointer:
+// one focus mark, one kind of scroll bar, visible overflow, popups and toasts that fit.
+class TestWorkspaceLooks : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void oneFocusRingOnTheFocusedControl_data();
+    void oneFocusRingOnTheFocusedControl();
+};
+
+namespace {
+
+const QString kPlainBody = QStringLiteral("[{\"insert\":\"first line\\nsecond line\\n\"}]");
+
+QWidget* control(ScreenFixture& f, const QString& name) {
+    EditorPanel* panel = f.screen->editorPanel();
+    if (name == QLatin1String("search"))
+        return f.screen->searchField()->field();
+    if (name == QLatin1String("change path"))
+        return f.screen->changePathButton();
+    if (name == QLatin1String("tree"))
+        return f.screen->tree()->view();
+    if (name == QLatin1String("tab label"))
+        return f.screen->tabStrip()->tab(0)->labelArea();
+    if (name == QLatin1String("tab close"))
+        return f.screen->tabStrip()->tab(0)->closeButton();
+    if (name == QLatin1String("tab arrow"))
+        return f.screen->tabStrip()->rightArrow();
+    if (name == QLatin1String("title"))
+        return panel->titleField();
+    if (name == QLatin1String("save"))
+        return panel->saveButton();
+    if (name == QLatin1String("body"))
+        return panel->body();
+    return nullptr;
+}
+
+QList<FocusRing*> shownRings(QWidget* window) {
+    QList<FocusRing*> shown;
+    for (FocusRing* ring : window->findChildren<FocusRing*>())
+        if (ring->isVisible())
+            shown.append(ring);
+    return shown;
+}
+
+} // namespace
+
+void TestWorkspaceLooks::initTestCase() {
+    FocusRing::install(*qApp);
+}
+
+void TestWorkspaceLooks::oneFocusRingOnTheFocusedControl_data() {
+    QTest::addColumn<QString>("name");
+    // Where the ring is expected: the control itself, or the one it is part of.
+    QTest::addColumn<QString>("ringAround");
+    // Text fields show a caret when focused, so only the others can be compared by pixels.
+    QTest::addColumn<bool>("looksTheSameFocused");
+    QTest::newRow("search field") << "search"
+                                  << "whole search box" << false;
+    QTest::newRow("Change path") << "change path"
+                                 << "itself" << true;
+    QTest::newRow("tree") << "tree"
+                          << "current row" << true;
+    QTest::newRow("tab label") << "tab label"
+                               << "itself" << true;
+    QTest::newRow("tab close") << "tab close"
+                               << "itself" << true;
+    QTest::newRow("tab arrow") << "tab arrow"
+                               << "itself" << true;
+    QTest::newRow("title field") << "title"
+                                 << "none: its own outline" << false;
+    QTest::newRow("Save Note") << "save"
+                               << "itself" << true;
+    QTest::newRow("body") << "body"
+                          << "itself" << false;
+}
+
+void TestWorkspaceLooks::oneFocusRingOnTheFocusedControl() {
+    QFETCH(QString, name);
+    QFETCH(QString, ringAround);
+    QFETCH(bool, looksTheSameFocused);
+    ScreenFixture f;
+    f.put(QStringLiteral("Folder/inner.txt"));
+    QVERIFY(f.waitForTree());
+    f.addTab(storedTab(QStringLiteral("First"), kPlainBody, f.path(QStringLiteral("First.txt"))));
+    QTRY_COMPARE(f.screen->tabStrip()->count(), 1);
+    QWidget* target = control(f, name);
+    QVERIFY(target != nullptr);
+    QTRY_VERIFY(target->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.window->activateWindow();
+    f.window->setFocus(Qt::OtherFocusReason);
+    const QImage unfocused = target->grab().toImage();
+
+    target->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(target->hasFocus());
+    if (ringAround.startsWith(QLatin1String("none"))) {
+        QVERIFY(target->property(theme::kOwnFocusMark).toBool());
+        QVERIFY(shownRings(f.window.get()).isEmpty());
+        return;
+    }
+    QTRY_COMPARE(shownRings(f.window.get()).size(), 1);
+    FocusRing* ring = shownRings(f.window.get()).first();
+    QWidget* around =
+        ringAround == QLatin1String("whole search box") ? f.screen->searchField() : target;
+    QTRY_COMPARE(ring->target(), around);
+    QRect expected(around->mapTo(f.window.get(), QPoint(0, 0)), around->size());
+    if (ringAround == QLatin1String("current row")) {
+        auto* view = static_cast<QAbstractItemView*>(target);
+        QTRY_VERIFY(view->currentIndex().isValid());
+        expected = view->visualRect(view->currentIndex())
+                       .translated(view->viewport()->mapTo(f.window.get(), QPoint(0, 0)))
+                       .adjusted(1, 1, -1, -1);
+        // The row the keyboard is on, not the whole tree.
+        QVERIFY(expected.height() < view->height() / 2);
+    } else {
+        expected.adjust(-FocusRing::kMargin, -FocusRing::kMargin, FocusRing::kMargin,
+                        FocusRing::kMargin);
+    }
+    QTRY_COMPARE(ring->geometry(), expected);
+    if (looksTheSameFocused) {
+        // The ring is the only mark: the control draws no dotted line, outline or shade of
+        // its own for the focus.
+        QCOMPARE(target->grab().toImage(), unfocused);
+    }
+}
+
+KELVARA_WIDGET_TEST_MAIN(TestWorkspaceLooks)
+#include "test_workspace_looks.moc"
