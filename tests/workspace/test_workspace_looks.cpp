@@ -1,3 +1,4 @@
+#include "app/app_theme.h"
 #include "app/focus_ring.h"
 #include "common/widget_test_main.h"
 #include "editor/editor_view.h"
@@ -6,6 +7,8 @@
 #include "workspace/scroll_arrow.h"
 #include "workspace/tree/directory_tree_view.h"
 
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QToolButton>
 
 using namespace kelvara;
@@ -20,6 +23,7 @@ private slots:
     void initTestCase();
     void oneFocusRingOnTheFocusedControl_data();
     void oneFocusRingOnTheFocusedControl();
+    void scrollBarsAreThinAndFlatEverywhere();
 };
 
 namespace {
@@ -60,7 +64,8 @@ QList<FocusRing*> shownRings(QWidget* window) {
 } // namespace
 
 void TestWorkspaceLooks::initTestCase() {
-    FocusRing::install(*qApp);
+    // The application's own look, focus ring included.
+    applyAppTheme(*qApp);
 }
 
 void TestWorkspaceLooks::oneFocusRingOnTheFocusedControl_data() {
@@ -136,6 +141,37 @@ void TestWorkspaceLooks::oneFocusRingOnTheFocusedControl() {
         // The ring is the only mark: the control draws no dotted line, outline or shade of
         // its own for the focus.
         QCOMPARE(target->grab().toImage(), unfocused);
+    }
+}
+
+void TestWorkspaceLooks::scrollBarsAreThinAndFlatEverywhere() {
+    ScreenFixture f;
+    QVERIFY(f.waitForTree());
+    f.addTab(storedTab(QStringLiteral("First"), kPlainBody, f.path(QStringLiteral("First.txt"))));
+    QTRY_VERIFY(f.screen->editorPanel()->body()->isVisible());
+    const QList<std::pair<QString, QScrollBar*>> bars = {
+        {QStringLiteral("tree"), f.screen->tree()->view()->verticalScrollBar()},
+        {QStringLiteral("results"), f.screen->results()->verticalScrollBar()},
+        {QStringLiteral("body"), f.screen->editorPanel()->body()->verticalScrollBar()},
+        {QStringLiteral("body, across"), f.screen->editorPanel()->body()->horizontalScrollBar()},
+    };
+    for (const auto& [where, bar] : bars) {
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = bar->orientation();
+        option.rect =
+            bar->orientation() == Qt::Vertical ? QRect(0, 0, 8, 300) : QRect(0, 0, 300, 8);
+        option.minimum = 0;
+        option.maximum = 1000;
+        option.pageStep = 100;
+        option.subControls = QStyle::SC_All;
+        const int thickness =
+            bar->orientation() == Qt::Vertical ? bar->sizeHint().width() : bar->sizeHint().height();
+        QVERIFY2(thickness == 8, qPrintable(where + QStringLiteral(": %1").arg(thickness)));
+        for (const auto arrow : {QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine}) {
+            const QRect r = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, arrow, bar);
+            QVERIFY2(r.width() <= 0 || r.height() <= 0, qPrintable(where));
+        }
     }
 }
 
