@@ -4,6 +4,7 @@
 #include "editor/editor_view.h"
 #include "elided_line.h"
 #include "line_edit_binding.h"
+#include "overflow_fade.h"
 #include "screen_rules.h"
 #include "style/material_icons.h"
 #include "style/theme.h"
@@ -100,6 +101,7 @@ EditorPanel::EditorPanel(QWidget* parent)
     toolbarArea_->setWidget(toolbar_);
     toolbar_->adjustSize();
     toolbarArea_->viewport()->installEventFilter(this);
+    OverflowFade::attach(toolbarArea_, tr("Scroll toolbar left"), tr("Scroll toolbar right"));
     // A control that took the wheel (the heading selector does, even without the focus) would
     // change the note under a user who only meant to scroll the row.
     for (QWidget* control : toolbar_->findChildren<QWidget*>())

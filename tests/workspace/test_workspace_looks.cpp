@@ -1,12 +1,15 @@
 #include "app/app_theme.h"
 #include "app/focus_ring.h"
 #include "common/widget_test_main.h"
+#include "editor/editor_toolbar.h"
 #include "editor/editor_view.h"
 #include "screen_fixture.h"
 #include "style/theme.h"
+#include "workspace/overflow_fade.h"
 #include "workspace/scroll_arrow.h"
 #include "workspace/tree/directory_tree_view.h"
 
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QToolButton>
@@ -24,6 +27,8 @@ private slots:
     void oneFocusRingOnTheFocusedControl_data();
     void oneFocusRingOnTheFocusedControl();
     void scrollBarsAreThinAndFlatEverywhere();
+    void toolbarShowsWhenItIsCutOff_data();
+    void toolbarShowsWhenItIsCutOff();
 };
 
 namespace {
@@ -173,6 +178,50 @@ void TestWorkspaceLooks::scrollBarsAreThinAndFlatEverywhere() {
             QVERIFY2(r.width() <= 0 || r.height() <= 0, qPrintable(where));
         }
     }
+}
+
+void TestWorkspaceLooks::toolbarShowsWhenItIsCutOff_data() {
+    QTest::addColumn<int>("windowWidth");
+    QTest::addColumn<bool>("overflows");
+    QTest::newRow("1280 px, Redo cut off") << 1280 << true;
+    QTest::newRow("800 px") << 800 << true;
+    QTest::newRow("3400 px, all fits") << 3400 << false;
+}
+
+void TestWorkspaceLooks::toolbarShowsWhenItIsCutOff() {
+    QFETCH(int, windowWidth);
+    QFETCH(bool, overflows);
+    ScreenFixture f(windowWidth, 720);
+    QVERIFY(f.waitForTree());
+    f.addTab(storedTab(QStringLiteral("First"), kPlainBody, f.path(QStringLiteral("First.txt"))));
+    QScrollArea* row = f.screen->editorPanel()->toolbarArea();
+    QTRY_VERIFY(row->isVisible());
+    QWidget* toolbar = f.screen->editorPanel()->toolbar();
+    QTRY_COMPARE(toolbar->width() > row->viewport()->width(), overflows);
+    auto* left = row->findChild<OverflowFade*>(QStringLiteral("overflowLeft"));
+    auto* right = row->findChild<OverflowFade*>(QStringLiteral("overflowRight"));
+    QVERIFY(left != nullptr && right != nullptr);
+    QCOMPARE(accessibleName(right), QStringLiteral("Scroll toolbar right"));
+    // At the start nothing is cut off on the left.
+    QVERIFY(!left->isVisible());
+    QCOMPARE(right->isVisible(), overflows);
+    if (!overflows)
+        return;
+    // The sign lies over the row's right edge.
+    QCOMPARE(right->geometry().right(), row->width() - 1);
+
+    QTest::mouseClick(right, Qt::LeftButton);
+    QScrollBar* bar = row->horizontalScrollBar();
+    QCOMPARE(bar->value(), std::min(OverflowFade::kStep, bar->maximum()));
+    QVERIFY(left->isVisible());
+    // Space on the focused sign, as a keyboard user would, until the end: then it goes.
+    right->setFocus(Qt::TabFocusReason);
+    while (bar->value() < bar->maximum())
+        QTest::keyClick(right, Qt::Key_Space);
+    QVERIFY(!right->isVisible());
+    QTest::mouseClick(left, Qt::LeftButton);
+    QCOMPARE(bar->value(), std::max(0, bar->maximum() - OverflowFade::kStep));
+    QCOMPARE(right->isVisible(), true);
 }
 
 KELVARA_WIDGET_TEST_MAIN(TestWorkspaceLooks)
