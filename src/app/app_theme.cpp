@@ -14,6 +14,19 @@ namespace kelvara {
 namespace {
 constexpr int kBodyPixelSize = 14;
 
+// Thin flat bars in the palette's greys, with no arrow buttons, wherever something scrolls: the
+// style's own arrowed bars would stand out against the flat screens.
+const char* const kScrollBarRules = R"(
+QScrollBar:vertical { background: transparent; width: 8px; margin: 0; border: none; }
+QScrollBar:horizontal { background: transparent; height: 8px; margin: 0; border: none; }
+QScrollBar::handle { background: #BDBDBD; border-radius: 4px; }
+QScrollBar::handle:hover, QScrollBar::handle:pressed { background: #9E9E9E; }
+QScrollBar::handle:vertical { min-height: 24px; }
+QScrollBar::handle:horizontal { min-width: 24px; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
+)";
+
 QString registerPoppins() {
     QString family;
     const QDir fonts(QStringLiteral(":/fonts"));
@@ -47,6 +60,7 @@ QString applyAppTheme(QApplication& app) {
     QApplication::setPalette(palette);
     app.setApplicationDisplayName(QStringLiteral("Kelvara"));
     FocusRing::install(app);
+    app.setStyleSheet(QString::fromLatin1(kScrollBarRules));
     return family;
 }
 

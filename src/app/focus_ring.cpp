@@ -2,14 +2,12 @@
 
 #include "style/theme.h"
 
-#include <QAbstractSpinBox>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFocusEvent>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPlainTextEdit>
-#include <QTextEdit>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace kelvara {
@@ -25,14 +23,22 @@ bool byKeyboard(Qt::FocusReason reason) {
            reason == Qt::ShortcutFocusReason;
 }
 
-// Fields show the caret and their own outline; a ring around them would be a second mark.
+// A control whose outline already changes with the focus needs no ring as a second mark.
 bool drawsItsOwnFocus(const QWidget* widget) {
     for (const QWidget* w = widget; w != nullptr && !w->isWindow(); w = w->parentWidget()) {
-        if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
-            qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w))
+        if (w->property(theme::kOwnFocusMark).toBool())
             return true;
     }
     return false;
+}
+
+// A composite control hands the focus to an inner widget; the ring belongs around the whole
+// control, as the person sees it.
+QWidget* outermostProxied(QWidget* widget) {
+    while (widget->parentWidget() != nullptr && !widget->isWindow() &&
+           widget->parentWidget()->focusProxy() == widget)
+        widget = widget->parentWidget();
+    return widget;
 }
 
 FocusRing* ringOf(const QWidget* window) {
@@ -75,7 +81,7 @@ void FocusRing::install(QApplication& app) {
             return;
         if (ring == nullptr)
             ring = new FocusRing(window);
-        ring->follow(wanted ? widget : nullptr);
+        ring->follow(wanted ? outermostProxied(widget) : nullptr);
     };
     app.installEventFilter(watcher);
 }
@@ -96,12 +102,28 @@ FocusRing::FocusRing(QWidget* window) : QWidget(window) {
 void FocusRing::follow(QWidget* target) {
     if (target_ != nullptr)
         target_->removeEventFilter(this);
+    for (const QMetaObject::Connection& c : std::exchange(viewConnections_, {}))
+        disconnect(c);
     target_ = target;
     if (target_ == nullptr) {
         hide();
         return;
     }
     target_->installEventFilter(this);
+    if (auto* view = qobject_cast<QAbstractItemView*>(target_.data())) {
+        // The ring marks the row the keyboard is on, and moves with it and with the scrolling.
+        if (view->selectionModel() != nullptr)
+            viewConnections_.push_back(connect(view->selectionModel(),
+                                               &QItemSelectionModel::currentChanged, this,
+                                               &FocusRing::place));
+        for (QScrollBar* bar : {view->verticalScrollBar(), view->horizontalScrollBar()})
+            viewConnections_.push_back(
+                connect(bar, &QScrollBar::valueChanged, this, &FocusRing::place));
+        if (view->model() != nullptr)
+            viewConnections_.push_back(
+                connect(view->model(), &QAbstractItemModel::layoutChanged, this,
+                        [this] { QTimer::singleShot(0, this, &FocusRing::place); }));
+    }
     place();
     // Once more after the layout settles: a control that just appeared may still move.
     QTimer::singleShot(0, this, &FocusRing::place);
@@ -112,11 +134,22 @@ void FocusRing::place() {
         hide();
         return;
     }
-    const QPoint topLeft = target_->mapTo(parentWidget(), QPoint(0, 0));
-    setGeometry(QRect(topLeft, target_->size()).adjusted(-kMargin, -kMargin, kMargin, kMargin));
+    setGeometry(ringRect(target_).translated(target_->mapTo(parentWidget(), QPoint(0, 0))));
     raise();
     show();
     update();
+}
+
+QRect FocusRing::ringRect(const QWidget* target) {
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(target)) {
+        const QRect row = view->visualRect(view->currentIndex());
+        const QRect port = view->viewport()->geometry();
+        const QRect shown = row.translated(port.topLeft()).intersected(port);
+        // Inside the view, so the ring is not cut off by the panel's edge.
+        if (shown.isValid())
+            return shown.adjusted(1, 1, -1, -1);
+    }
+    return target->rect().adjusted(-kMargin, -kMargin, kMargin, kMargin);
 }
 
 bool FocusRing::eventFilter(QObject* watched, QEvent* event) {

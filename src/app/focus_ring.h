@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QWidget>
+#include <vector>
 
 class QApplication;
 
@@ -19,9 +20,9 @@ public:
 };
 
 // One rounded ring in the accent colour around the control that the keyboard (Tab, Shift+Tab,
-// a shortcut) moved the focus to. Focus that came with a mouse click shows no ring, and text
-// fields keep their own outline. The ring lies above everything in the window and takes no
-// input.
+// a shortcut) moved the focus to, or around the current row of a list or tree. Focus that came
+// with a mouse click shows no ring, nor does a control marked with theme::kOwnFocusMark. The
+// ring lies above everything in the window and takes no input.
 class FocusRing : public QWidget {
     Q_OBJECT
 public:
@@ -35,6 +36,9 @@ public:
     void follow(QWidget* target);
 
     static constexpr int kMargin = 3;
+    // Where the ring lies in `target`'s coordinates: around the control, or, in a list or
+    // tree, around the current row.
+    static QRect ringRect(const QWidget* target);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -45,6 +49,7 @@ private:
     void place();
 
     QPointer<QWidget> target_;
+    std::vector<QMetaObject::Connection> viewConnections_;
 };
 
 } // namespace kelvara

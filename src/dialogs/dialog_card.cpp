@@ -82,7 +82,7 @@ DialogCard::DialogCard(const QString& title, double widthFraction, QWidget* pare
     close_->setFixedSize(36, 36);
     close_->setStyleSheet(QStringLiteral(
         "QToolButton { border: none; border-radius: 18px; color: #424242; background: "
-        "transparent; } QToolButton:hover, QToolButton:focus { background: rgba(0, 0, 0, 20); }"));
+        "transparent; } QToolButton:hover { background: rgba(0, 0, 0, 20); }"));
     headerRow->addWidget(title_, 1);
     headerRow->addWidget(close_);
     column->addWidget(header_);
@@ -168,7 +168,7 @@ QPushButton* DialogCard::makeTextButton(const QString& objectName, const QString
     button->setStyleSheet(
         QStringLiteral("QPushButton { border: none; border-radius: 8px; padding: 8px 12px;"
                        " background: transparent; color: %1;%2 }"
-                       "QPushButton:hover, QPushButton:focus { background: rgba(%3, %4, %5, %6); }")
+                       "QPushButton:hover { background: rgba(%3, %4, %5, %6); }")
             .arg(colour.name(), semiBold ? QStringLiteral(" font-weight: 600;") : QString())
             .arg(highlight.red())
             .arg(highlight.green())
@@ -186,7 +186,7 @@ QPushButton* DialogCard::makeFilledButton(const QString& objectName, const QStri
     button->setStyleSheet(
         QStringLiteral("QPushButton { border: none; border-radius: 8px; padding: 8px 16px;"
                        " background: %1; color: white; }"
-                       "QPushButton:hover, QPushButton:focus { background: %2; }")
+                       "QPushButton:hover { background: %2; }")
             .arg(background.name(), background.darker(115).name()));
     return button;
 }

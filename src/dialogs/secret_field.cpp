@@ -2,6 +2,7 @@
 
 #include "dialogs/dialog_card.h"
 #include "style/material_icons.h"
+#include "style/theme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -99,6 +100,7 @@ SecretField::SecretField(const QString& label, QWidget* parent) : QWidget(parent
         },
         this);
     box_ = box;
+    box_->setProperty(theme::kOwnFocusMark, true);
     auto* row = new QHBoxLayout(box_);
     row->setContentsMargins(12, box->labelHeight() / 2 + 6, 4, 6);
     row->setSpacing(4);
@@ -121,7 +123,7 @@ SecretField::SecretField(const QString& label, QWidget* parent) : QWidget(parent
     eye_->setFixedSize(36, 36);
     eye_->setStyleSheet(QStringLiteral(
         "QToolButton { border: none; border-radius: 18px; color: #616161; background: "
-        "transparent; } QToolButton:hover, QToolButton:focus { background: rgba(0, 0, 0, 20); }"));
+        "transparent; } QToolButton:hover { background: rgba(0, 0, 0, 20); }"));
     eye_->installEventFilter(this);
     row->addWidget(eye_);
     column->addWidget(box_);

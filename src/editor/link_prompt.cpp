@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 namespace kelvara::editor {
 
@@ -11,6 +12,7 @@ LinkPrompt::LinkPrompt(QWidget* parent) : QFrame(parent, Qt::Popup), field_(new 
     setFrameShape(QFrame::StyledPanel);
     field_->setObjectName(QStringLiteral("linkField"));
     field_->setPlaceholderText(QStringLiteral("Link address"));
+    field_->setAccessibleName(QStringLiteral("Link address"));
     field_->setMinimumWidth(260);
     auto* apply = new QPushButton(QStringLiteral("Apply"), this);
     apply->setObjectName(QStringLiteral("linkApply"));
@@ -39,6 +41,20 @@ void LinkPrompt::open(const QString& current, const QPoint& globalPosition) {
     field_->selectAll();
     move(globalPosition);
     show();
+    if (parentWidget() != nullptr) {
+        // Moved back inside the window when the asked-for place pushes it over an edge, as
+        // beside a toolbar button at the far right: the window is all the user is looking at.
+        // Measured once shown, so that whatever frame the platform adds is counted.
+        const QWidget* host = parentWidget()->window();
+        const QRect inside(host->mapToGlobal(QPoint(0, 0)), host->size());
+        const QRect shown = frameGeometry();
+        const int dx =
+            std::max(inside.left() - shown.left(), std::min(0, inside.right() - shown.right()));
+        const int dy =
+            std::max(inside.top() - shown.top(), std::min(0, inside.bottom() - shown.bottom()));
+        if (dx != 0 || dy != 0)
+            move(pos() + QPoint(dx, dy));
+    }
     field_->setFocus(Qt::PopupFocusReason);
 }
 

@@ -250,7 +250,7 @@ QWidget* SetupScreen::buildStoragePanel() {
     folder_->setStyleSheet(
         QStringLiteral("QPushButton { border: none; border-radius: 20px; color: #424242; "
                        "background: transparent; }"
-                       "QPushButton:hover, QPushButton:focus { background: rgba(0, 0, 0, 20); }"));
+                       "QPushButton:hover { background: rgba(0, 0, 0, 20); }"));
     row->addWidget(folder_);
     connect(folder_, &QPushButton::clicked, this, [this] { _selectDirectory(); });
     column->addWidget(box);
@@ -263,7 +263,7 @@ QWidget* SetupScreen::buildStoragePanel() {
         QStringLiteral(
             "QPushButton { background: %1; color: white; font-size: 16px; font-weight: bold;"
             " padding: 16px 0; border: none; border-radius: 8px; }"
-            "QPushButton:hover, QPushButton:focus { background: #2D48A8; }"
+            "QPushButton:hover { background: #2D48A8; }"
             "QPushButton:disabled { background: rgba(0, 0, 0, 31); color: rgba(0, 0, 0, 97); }")
             .arg(theme::kAccent.name()));
     connect(continue_, &QPushButton::clicked, this, [this] { _saveConfiguration(); });

@@ -5,6 +5,7 @@
 #include "editor/find_bar.h"
 #include "elided_line.h"
 #include "line_edit_binding.h"
+#include "overflow_fade.h"
 #include "screen_rules.h"
 #include "style/material_icons.h"
 #include "style/theme.h"
@@ -64,6 +65,7 @@ EditorPanel::EditorPanel(QWidget* parent)
         "QLineEdit { border: 1px solid #9E9E9E; border-radius: 4px; padding: 10px 12px; "
         "background: transparent; }"
         "QLineEdit:focus { border: 1px solid #673AB7; }"));
+    title_->setProperty(theme::kOwnFocusMark, true);
     connect(title_, &QLineEdit::returnPressed, this,
             [this] { body_->setFocus(Qt::OtherFocusReason); });
 
@@ -101,6 +103,7 @@ EditorPanel::EditorPanel(QWidget* parent)
     toolbarArea_->setWidget(toolbar_);
     toolbar_->adjustSize();
     toolbarArea_->viewport()->installEventFilter(this);
+    OverflowFade::attach(toolbarArea_, tr("Scroll toolbar left"), tr("Scroll toolbar right"));
     // A control that took the wheel (the heading selector does, even without the focus) would
     // change the note under a user who only meant to scroll the row.
     for (QWidget* control : toolbar_->findChildren<QWidget*>())
@@ -153,7 +156,7 @@ QToolButton* EditorPanel::iconButton(const char* objectName, char16_t glyph, con
     button->setFixedSize(40, 40);
     button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 20px; "
                                          "background: transparent; color: %1; }"
-                                         "QToolButton:hover, QToolButton:focus { background: "
+                                         "QToolButton:hover { background: "
                                          "rgba(0, 0, 0, 20); }")
                               .arg(color.name()));
     return button;

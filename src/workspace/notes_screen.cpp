@@ -193,7 +193,7 @@ QWidget* NotesScreen::_buildLeftPanel() {
     changePath_->setStyleSheet(
         QStringLiteral("QToolButton { background: #EEEEEE; border: none; border-radius: 10px; "
                        "color: %1; }"
-                       "QToolButton:hover, QToolButton:focus { background: #E0E0E0; }")
+                       "QToolButton:hover { background: #E0E0E0; }")
             .arg(kPrimaryColor.name()));
     connect(changePath_, &QToolButton::clicked, this, &NotesScreen::changePath);
     top->addWidget(changePath_);

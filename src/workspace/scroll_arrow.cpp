@@ -42,7 +42,7 @@ void ScrollArrow::paintEvent(QPaintEvent*) {
     QColor fill = kBox;
     if (isDown())
         fill = fill.darker(115);
-    else if (underMouse() || hasFocus())
+    else if (underMouse())
         fill = fill.darker(106);
     painter.fillPath(path, fill);
     painter.setPen(kArrow);

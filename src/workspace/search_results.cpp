@@ -123,11 +123,6 @@ void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->setFont(materialIconsFont(20));
     painter->setPen(kGrey);
     painter->drawText(button, Qt::AlignCenter, QString(QChar(kDeleteGlyph)));
-    if (option.state & QStyle::State_HasFocus) {
-        painter->setPen(QPen(kPrimaryColor, 1, Qt::DotLine));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRect(QRectF(r).adjusted(0.5, 0.5, -1.5, -1.5));
-    }
     painter->restore();
 }
 

@@ -143,11 +143,6 @@ void TabLabelArea::paintEvent(QPaintEvent*) {
     painter.setFont(labelFont());
     painter.drawText(QRect(x, 0, kLabelWidth, height()), Qt::AlignVCenter | Qt::AlignLeft,
                      elidedLabel());
-    if (hasFocus()) {
-        painter.setPen(QPen(kPrimaryColor, 1, Qt::DotLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 3, 3);
-    }
 }
 
 // ---- NoteTabWidget -------------------------------------------------------------------------
@@ -167,7 +162,7 @@ NoteTabWidget::NoteTabWidget(QWidget* parent)
     close_->setToolTip(tr("Close tab"));
     close_->setStyleSheet(QStringLiteral(
         "QToolButton { border: none; background: transparent; padding: 8px; color: #000000; }"
-        "QToolButton:hover, QToolButton:focus { background: rgba(0, 0, 0, 20); border-radius: "
+        "QToolButton:hover { background: rgba(0, 0, 0, 20); border-radius: "
         "14px; }"));
     row->addWidget(close_);
     connect(label_, &QAbstractButton::clicked, this, &NoteTabWidget::tapped);

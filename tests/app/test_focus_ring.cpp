@@ -1,6 +1,7 @@
 // Keyboard focus looks the same on every control: one ring, shown for keyboard moves only.
 #include "app/focus_ring.h"
 #include "common/widget_test_main.h"
+#include "style/theme.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -37,6 +38,8 @@ private:
         w->tool->setText(QStringLiteral("Folder"));
         w->tool->setFocusPolicy(Qt::StrongFocus);
         w->field = new QLineEdit;
+        // Its outline shows the focus, as the note title's does.
+        w->field->setProperty(theme::kOwnFocusMark, true);
         w->check = new QCheckBox(QStringLiteral("Remember"));
         for (QWidget* c : {static_cast<QWidget*>(w->button), static_cast<QWidget*>(w->tool),
                            static_cast<QWidget*>(w->field), static_cast<QWidget*>(w->check)})

@@ -68,6 +68,8 @@ private slots:
     void toggleAtTheCaretAppliesToTypedText();
     void undoAndRedoReturnToEachDocument();
     void linkPromptShowsTheCurrentTarget();
+    void linkPromptStaysInsideTheWindow_data();
+    void linkPromptStaysInsideTheWindow();
     void hasNineGroupsOfButtons();
 };
 
@@ -354,6 +356,41 @@ void TestEditorToolbar::linkPromptShowsTheCurrentTarget() {
                       Qt::LeftButton);
     QVERIFY(!toolbar.linkPrompt()->isVisible());
     QCOMPARE(controller->toJson(), QByteArray(R"([{"insert":"go\n"}])"));
+}
+
+void TestEditorToolbar::linkPromptStaysInsideTheWindow_data() {
+    QTest::addColumn<bool>("atRight");
+    QTest::addColumn<bool>("atBottom");
+    QTest::newRow("right edge") << true << false;
+    QTest::newRow("bottom edge") << false << true;
+    QTest::newRow("bottom right corner") << true << true;
+    QTest::newRow("toolbar at the top left") << false << false;
+}
+
+void TestEditorToolbar::linkPromptStaysInsideTheWindow() {
+    QFETCH(bool, atRight);
+    QFETCH(bool, atBottom);
+    auto controller = open(R"([{"insert":"go\n"}])");
+    QWidget window;
+    window.resize(900, 400);
+    auto* toolbar = new EditorToolbar(controller.get(), &window);
+    toolbar->adjustSize();
+    QWidget* link = button(*toolbar, "link");
+    const QPoint linkAt = link->mapTo(toolbar, QPoint(0, 0));
+    // The link button just inside the chosen edges of the window.
+    toolbar->move(atRight ? window.width() - linkAt.x() - link->width() - 2 : 10 - linkAt.x(),
+                  atBottom ? window.height() - linkAt.y() - link->height() - 2 : 10);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    controller->setSelection(0, 2);
+    QTest::mouseClick(link, Qt::LeftButton);
+    auto* prompt = toolbar->linkPrompt();
+    QVERIFY(prompt->isVisible());
+    const QRect inside(window.mapToGlobal(QPoint(0, 0)), window.size());
+    QVERIFY2(inside.contains(prompt->frameGeometry()),
+             qPrintable(QDebug::toString(prompt->frameGeometry()) + QDebug::toString(inside) +
+                        QDebug::toString(link->mapToGlobal(QPoint(0, 0)))));
+    prompt->hide();
 }
 
 void TestEditorToolbar::hasNineGroupsOfButtons() {

@@ -85,15 +85,6 @@ void DirectoryTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     case DirectoryTreeModel::Kind::NewEntry:
         break; // the new-entry field lies over the row
     }
-    if (option.state & QStyle::State_HasFocus) {
-        // Where the keyboard is, for those who do not point.
-        QPainterPath outline;
-        outline.addRoundedRect(QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-        QColor ring = kSelectedBlue;
-        ring.setAlpha(160);
-        painter->setPen(QPen(ring, 1));
-        painter->drawPath(outline);
-    }
     painter->restore();
 }
 

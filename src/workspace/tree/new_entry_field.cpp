@@ -24,7 +24,7 @@ QToolButton* glyphButton(const IconGlyph& glyph, const QString& name, QWidget* p
         QStringLiteral(
             "QToolButton { border: none; padding: 0; color: %1; background: transparent; "
             "border-radius: 14px; }"
-            "QToolButton:hover, QToolButton:focus "
+            "QToolButton:hover "
             "{ background: rgba(0, 0, 0, 20); }")
             .arg(glyph.color.name()));
     return b;
