@@ -27,7 +27,14 @@ constexpr int kTextPixelSize = 14;
 
 // Lays `text` out in `width` and keeps at most `maxLines` lines, the last one ending in an
 // ellipsis when anything was cut. QLabel can wrap or elide, but not both.
-QStringList wrapAndElide(const QString& text, const QFont& font, int width, int maxLines) {
+QStringList wrapAndElide(const QString& message, const QFont& font, int width, int maxLines) {
+    // The line-breaking rules allow a break after "/", which cuts a path into "/" and "tmp…".
+    // A zero-width space before each separator and a word joiner after it move that break in
+    // front of the separator, so a continued path line starts with its "/".
+    constexpr QChar kBreak(0x200B);
+    constexpr QChar kJoin(0x2060);
+    QString text = message;
+    text.replace(QLatin1Char('/'), QString(kBreak) + QLatin1Char('/') + kJoin);
     QStringList lines;
     QTextLayout layout(text, font);
     QTextOption option;
@@ -41,12 +48,15 @@ QStringList wrapAndElide(const QString& text, const QFont& font, int width, int 
         line.setLineWidth(width);
         if (lines.size() == maxLines - 1) {
             const QString rest = text.mid(line.textStart());
-            const QString elided = QFontMetrics(font).elidedText(
-                QString(rest).replace(QLatin1Char('\n'), QLatin1Char(' ')), Qt::ElideRight, width);
-            lines.append(elided);
+            const QString elided =
+                QFontMetrics(font).elidedText(QString(rest).remove(kBreak).remove(kJoin).replace(
+                                                  QLatin1Char('\n'), QLatin1Char(' ')),
+                                              Qt::ElideRight, width);
+            lines.append(QString(elided).remove(kBreak).remove(kJoin));
             break;
         }
-        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+        lines.append(
+            text.mid(line.textStart(), line.textLength()).remove(kBreak).remove(kJoin).trimmed());
     }
     layout.endLayout();
     return lines;

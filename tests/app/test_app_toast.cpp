@@ -77,6 +77,30 @@ private slots:
         QVERIFY(shortToast->height() < toast->height());
     }
 
+    // A path too long for one line breaks before one of its separators, never inside a name
+    // nor after a lone "/"; what a screen reader gets is the message as it was.
+    void pathsWrapAtTheirSeparators() {
+        Window window;
+        const QString path = QStringLiteral("/tmp/kelvara-sandbox/home/Documents/kelvara/notes/"
+                                            "Projects/Garden planning/Groceries list.txt");
+        const QString message = QStringLiteral("Exception: Note file does not exist: ") + path;
+        QWidget* toast = AppToast::show(window.child, message, 3s, AppToast::kErrorIcon);
+        const QStringList lines = toast->property("displayedLines").toStringList();
+        QVERIFY2(lines.size() >= 2, qPrintable(lines.join(QLatin1Char('|'))));
+        QCOMPARE(toast->accessibleName(), message);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QVERIFY2(!lines[i].endsWith(QLatin1Char('/')), qPrintable(lines[i]));
+            // A line that continues the path starts at a separator (the last may be elided).
+            QString shown = lines[i];
+            if (shown.endsWith(QChar(0x2026)))
+                shown.chop(1);
+            const qsizetype at = message.indexOf(shown);
+            QVERIFY2(at >= 0, qPrintable(lines[i]));
+            if (i > 0 && at > 0 && message[at - 1] != QLatin1Char(' '))
+                QVERIFY2(lines[i].startsWith(QLatin1Char('/')), qPrintable(lines[i]));
+        }
+    }
+
     // Each toast keeps its own time; the newer lies on top at the same place.
     void toastsAreIndependent() {
         Window window;

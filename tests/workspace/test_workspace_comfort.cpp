@@ -288,9 +288,9 @@ void TestWorkspaceComfort::rowActionTipsNameTheAction_data() {
     QTest::addColumn<int>("action");
     QTest::addColumn<QString>("tip");
     using A = RowActionStrip::Action;
-    QTest::newRow("new note") << "Work" << int(A::NewNote) << "New note";
-    QTest::newRow("new folder") << "Work" << int(A::NewFolder) << "New folder";
-    QTest::newRow("delete folder") << "Work" << int(A::DeleteFolder) << "Delete folder";
+    QTest::newRow("new note") << "Work" << int(A::NewNote) << "New Note";
+    QTest::newRow("new folder") << "Work" << int(A::NewFolder) << "New Folder";
+    QTest::newRow("delete folder") << "Work" << int(A::DeleteFolder) << "Delete Folder";
     QTest::newRow("delete note") << "Plan.txt" << int(A::DeleteNote) << "Delete Note";
 }
 

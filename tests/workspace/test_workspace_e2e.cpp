@@ -197,7 +197,7 @@ void TestWorkspaceEndToEnd::aUsersDay() {
     QVERIFY(menu);
     QAction* newFolder = nullptr;
     for (QAction* action : menu->actions())
-        if (action->text() == QLatin1String("New folder"))
+        if (action->text() == QLatin1String("New Folder"))
             newFolder = action;
     QVERIFY(newFolder);
     newFolder->trigger();

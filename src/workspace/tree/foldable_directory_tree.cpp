@@ -315,9 +315,9 @@ QMenu* FoldableDirectoryTree::buildContextMenu(const QModelIndex& row) {
         connect(a, &QAction::triggered, this, [this, action, path] { runAction(action, path); });
     };
     if (kind == DirectoryTreeModel::Kind::Folder) {
-        add(tr("New note"), RowActionStrip::Action::NewNote);
-        add(tr("New folder"), RowActionStrip::Action::NewFolder);
-        add(tr("Delete folder"), RowActionStrip::Action::DeleteFolder);
+        add(tr("New Note"), RowActionStrip::Action::NewNote);
+        add(tr("New Folder"), RowActionStrip::Action::NewFolder);
+        add(tr("Delete Folder"), RowActionStrip::Action::DeleteFolder);
     } else {
         add(tr("Delete Note"), RowActionStrip::Action::DeleteNote);
     }

@@ -42,7 +42,7 @@ NewEntryField::NewEntryField(const EditingFieldStyle& style, QWidget* parent) : 
     icon->setStyleSheet(QStringLiteral("color: %1;").arg(style.entry.color.name()));
     icon->setFixedSize(treemetrics::kIconBox, treemetrics::kIconBox);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setAccessibleName(tr("New folder"));
+    icon->setAccessibleName(tr("New Folder"));
     layout->addWidget(icon);
     layout->addSpacing(treemetrics::kGap);
 

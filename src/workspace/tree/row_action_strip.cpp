@@ -17,9 +17,9 @@ RowActionStrip::RowActionStrip(const FolderStyle& folderStyle, const FileStyle& 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     layout->addStretch(1);
-    _newNote = makeButton(folderStyle.newNote, tr("New note"), QSize(32, 32));
-    _newFolder = makeButton(folderStyle.newFolder, tr("New folder"), QSize(24, 32));
-    _deleteFolder = makeButton(folderStyle.deleteFolder, tr("Delete folder"), QSize(28, 32));
+    _newNote = makeButton(folderStyle.newNote, tr("New Note"), QSize(32, 32));
+    _newFolder = makeButton(folderStyle.newFolder, tr("New Folder"), QSize(24, 32));
+    _deleteFolder = makeButton(folderStyle.deleteFolder, tr("Delete Folder"), QSize(28, 32));
     _deleteNote = makeButton(fileStyle.deleteNote, tr("Delete Note"), QSize(32, 24));
     for (QToolButton* b : {_newNote, _newFolder, _deleteFolder, _deleteNote})
         layout->addWidget(b);

@@ -733,7 +733,7 @@ void TestFolderTree::contextMenuHoldsTheRowActions() {
     QTest::keyClick(f.view(), Qt::Key_F10, Qt::ShiftModifier);
     QMenu* menu = nullptr;
     QTRY_VERIFY((menu = openMenu()) != nullptr);
-    QCOMPARE(menuTexts(menu), (QStringList{"New note", "New folder", "Delete folder"}));
+    QCOMPARE(menuTexts(menu), (QStringList{"New Note", "New Folder", "Delete Folder"}));
     menu->actions().at(1)->trigger();
     menu->close();
     QVERIFY(f.tree->newEntryField());
@@ -759,7 +759,7 @@ void TestFolderTree::contextMenuHoldsTheRowActions() {
                                  f.view()->viewport()->mapToGlobal(at));
     QApplication::sendEvent(f.view()->viewport(), &rightClick);
     QTRY_VERIFY((menu = openMenu()) != nullptr);
-    QCOMPARE(menuTexts(menu), (QStringList{"New note", "New folder", "Delete folder"}));
+    QCOMPARE(menuTexts(menu), (QStringList{"New Note", "New Folder", "Delete Folder"}));
     menu->close();
 }
 
@@ -786,9 +786,9 @@ void TestFolderTree::accessibleNames() {
     f.hover(f.row("Recipes"));
     RowActionStrip* strip = f.tree->actionStripFor(f.path("Recipes"));
     QVERIFY(strip);
-    QCOMPARE(nameOf(strip->button(Action::NewNote)), QStringLiteral("New note"));
-    QCOMPARE(nameOf(strip->button(Action::NewFolder)), QStringLiteral("New folder"));
-    QCOMPARE(nameOf(strip->button(Action::DeleteFolder)), QStringLiteral("Delete folder"));
+    QCOMPARE(nameOf(strip->button(Action::NewNote)), QStringLiteral("New Note"));
+    QCOMPARE(nameOf(strip->button(Action::NewFolder)), QStringLiteral("New Folder"));
+    QCOMPARE(nameOf(strip->button(Action::DeleteFolder)), QStringLiteral("Delete Folder"));
     f.hover(f.row("Shopping list.txt"));
     strip = f.tree->actionStripFor(f.path("Shopping list.txt"));
     QVERIFY(strip);
