@@ -10,6 +10,7 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScroller>
@@ -28,6 +29,8 @@ const QColor kPathGrey(0x9E, 0x9E, 0x9E);
 constexpr char16_t kSaveGlyph = 0xe161;   // save
 constexpr char16_t kCancelGlyph = 0xe5c9; // cancel
 constexpr char16_t kDeleteGlyph = 0xe872; // delete
+constexpr char16_t kExportGlyph = 0xe2c4; // file_download
+constexpr char16_t kPrintGlyph = 0xe8ad;  // print
 } // namespace
 
 EditorPanel::EditorPanel(QWidget* parent)
@@ -35,6 +38,8 @@ EditorPanel::EditorPanel(QWidget* parent)
       save_(iconButton("saveNoteButton", kSaveGlyph, kSaveBlue, tr("Save Note"))),
       close_(iconButton("closeNoteButton", kCancelGlyph, kRed, tr("Close"))),
       delete_(iconButton("deleteNoteButton", kDeleteGlyph, kRed, tr("Delete Note"))),
+      export_(iconButton("exportNoteButton", kExportGlyph, kSaveBlue, tr("Export\u2026"))),
+      print_(iconButton("printNoteButton", kPrintGlyph, kSaveBlue, tr("Print"))),
       path_(new ElidedLine(this)), toolbarArea_(new QScrollArea(this)),
       toolbar_(new editor::EditorToolbar), body_(new editor::EditorView(this)) {
     setObjectName(QStringLiteral("editorPanel"));
@@ -63,6 +68,22 @@ EditorPanel::EditorPanel(QWidget* parent)
     titleRow->addWidget(save_);
     titleRow->addWidget(close_);
     titleRow->addWidget(delete_);
+    titleRow->addWidget(export_);
+    titleRow->addWidget(print_);
+    // Printing straight away or looking at the pages first: one button, two choices.
+    auto* printMenu = new QMenu(print_);
+    printMenu->setAccessibleName(tr("Print"));
+    QAction* printNow = printMenu->addAction(tr("Print\u2026"));
+    printNow->setObjectName(QStringLiteral("printAction"));
+    QAction* preview = printMenu->addAction(tr("Print Preview\u2026"));
+    preview->setObjectName(QStringLiteral("printPreviewAction"));
+    print_->setMenu(printMenu);
+    print_->setPopupMode(QToolButton::InstantPopup);
+    print_->setStyleSheet(print_->styleSheet() +
+                          QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    connect(export_, &QToolButton::clicked, this, &EditorPanel::exportRequested);
+    connect(printNow, &QAction::triggered, this, &EditorPanel::printRequested);
+    connect(preview, &QAction::triggered, this, &EditorPanel::printPreviewRequested);
     connect(save_, &QToolButton::clicked, this, &EditorPanel::saveRequested);
     connect(close_, &QToolButton::clicked, this, &EditorPanel::closeRequested);
     connect(delete_, &QToolButton::clicked, this, &EditorPanel::deleteRequested);
@@ -113,7 +134,9 @@ EditorPanel::EditorPanel(QWidget* parent)
     setTabOrder(title_, save_);
     setTabOrder(save_, close_);
     setTabOrder(close_, delete_);
-    setTabOrder(delete_, toolbar_);
+    setTabOrder(delete_, export_);
+    setTabOrder(export_, print_);
+    setTabOrder(print_, toolbar_);
     showNote(nullptr);
 }
 

@@ -38,6 +38,8 @@ public:
     QToolButton* saveButton() const { return save_; }
     QToolButton* closeButton() const { return close_; }
     QToolButton* deleteButton() const { return delete_; }
+    QToolButton* exportButton() const { return export_; }
+    QToolButton* printButton() const { return print_; }
     ElidedLine* pathLine() const { return path_; }
     QScrollArea* toolbarArea() const { return toolbarArea_; }
     editor::EditorToolbar* toolbar() const { return toolbar_; }
@@ -50,6 +52,9 @@ signals:
     void saveRequested();
     void closeRequested();
     void deleteRequested();
+    void exportRequested();
+    void printRequested();
+    void printPreviewRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -64,6 +69,8 @@ private:
     QToolButton* save_;
     QToolButton* close_;
     QToolButton* delete_;
+    QToolButton* export_;
+    QToolButton* print_;
     ElidedLine* path_;
     QScrollArea* toolbarArea_;
     editor::EditorToolbar* toolbar_;
