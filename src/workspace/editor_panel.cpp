@@ -5,6 +5,7 @@
 #include "elided_line.h"
 #include "line_edit_binding.h"
 #include "screen_rules.h"
+#include "spelling/spell_checker.h"
 #include "style/material_icons.h"
 #include "style/theme.h"
 
@@ -41,7 +42,8 @@ EditorPanel::EditorPanel(QWidget* parent)
       export_(iconButton("exportNoteButton", kExportGlyph, kSaveBlue, tr("Export\u2026"))),
       print_(iconButton("printNoteButton", kPrintGlyph, kSaveBlue, tr("Print"))),
       path_(new ElidedLine(this)), toolbarArea_(new QScrollArea(this)),
-      toolbar_(new editor::EditorToolbar), body_(new editor::EditorView(this)) {
+      toolbar_(new editor::EditorToolbar), body_(new editor::EditorView(this)),
+      spelling_(new spelling::SpellingBinding(body_)) {
     setObjectName(QStringLiteral("editorPanel"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -181,6 +183,7 @@ void EditorPanel::showNote(const OpenNote* shown) {
         filePath_.reset();
         titleBinding_->setController(nullptr);
         body_->setController(nullptr);
+        spelling_->follow();
         toolbar_->setController(nullptr);
         delete_->setVisible(false);
         path_->setText(QString());
@@ -191,6 +194,7 @@ void EditorPanel::showNote(const OpenNote* shown) {
         shown_ = note->resources;
         titleBinding_->setController(note->titleController());
         body_->setController(note->editorController());
+        spelling_->follow();
         toolbar_->setController(note->editorController());
         // Requests made while the fields showed nothing wait on the handles; when both do (a
         // new note asks for the body, then for its title) the title, asked last, wins.

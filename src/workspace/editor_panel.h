@@ -13,6 +13,9 @@ namespace kelvara {
 
 class ElidedLine;
 class LineEditBinding;
+namespace spelling {
+class SpellingBinding;
+}
 namespace editor {
 class EditorToolbar;
 class EditorView;
@@ -44,6 +47,7 @@ public:
     QScrollArea* toolbarArea() const { return toolbarArea_; }
     editor::EditorToolbar* toolbar() const { return toolbar_; }
     editor::EditorView* body() const { return body_; }
+    spelling::SpellingBinding* spelling() const { return spelling_; }
 
     // What a wheel signal of vertical delta `dy` over the toolbar row does.
     void scrollToolbarByWheel(int dy);
@@ -75,6 +79,7 @@ private:
     QScrollArea* toolbarArea_;
     editor::EditorToolbar* toolbar_;
     editor::EditorView* body_;
+    spelling::SpellingBinding* spelling_;
     std::weak_ptr<TabResources> shown_;
     std::optional<QString> filePath_;
 };
