@@ -171,9 +171,22 @@ void SpellingBinding::step() {
             block.setUserState(generation_);
         EditorHighlighter::restyle(document_, from, to);
     };
+    // An edited line was checked as the edit styled it; only lines the edit made (a line break
+    // splits one in two) are new to the pass.
     while (!pending_.isEmpty()) {
         const auto [from, to] = pending_.takeFirst();
-        check(from, std::min(to, document_->characterCount() - 1));
+        const int end = std::min(to, document_->characterCount() - 1);
+        int first = -1;
+        int last = -1;
+        for (QTextBlock block = document_->findBlock(from);
+             block.isValid() && block.position() <= end; block = block.next()) {
+            if (block.userState() != generation_) {
+                first = first < 0 ? block.position() : first;
+                last = block.position();
+            }
+        }
+        if (first >= 0)
+            check(first, last);
     }
     if (!screenDone_) {
         screenDone_ = true;
