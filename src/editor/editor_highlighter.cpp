@@ -5,7 +5,6 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QHash>
-#include <QHash>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -112,10 +111,21 @@ const QTextCharFormat& shownFormat(ShownFormats& cache, const QTextBlock& block,
     return *cache.insert(key, format);
 }
 
+QHash<const QTextDocument*, EditorHighlighter::Decorator>& decorators() {
+    static QHash<const QTextDocument*, EditorHighlighter::Decorator> all;
+    return all;
+}
+
 void style(ShownFormats& cache, const QTextBlock& block) {
     QTextLayout* layout = block.layout();
     if (!layout)
         return;
+    const EditorHighlighter::Decorator* decorator = nullptr;
+    if (!decorators().isEmpty()) {
+        const auto it = decorators().constFind(block.document());
+        if (it != decorators().constEnd())
+            decorator = &*it;
+    }
     QList<QTextLayout::FormatRange> ranges;
     int offset = 0; // counted, not asked for: a position is a walk down the document's tree
     for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -126,6 +136,8 @@ void style(ShownFormats& cache, const QTextBlock& block) {
             ranges.append({offset, length, format});
         offset += length;
     }
+    if (decorator)
+        (*decorator)(block, ranges);
     if (ranges.isEmpty() && layout->formats().isEmpty())
         return;
     layout->setFormats(ranges);
@@ -140,6 +152,26 @@ void EditorHighlighter::styleBlocks(QTextDocument* document, int from, int to) {
         style(cache, block);
         position += block.length();
     }
+}
+
+void EditorHighlighter::setDecorator(QTextDocument* document, Decorator decorator) {
+    if (decorator) {
+        if (!decorators().contains(document))
+            QObject::connect(document, &QObject::destroyed,
+                             [document] { decorators().remove(document); });
+        decorators().insert(document, std::move(decorator));
+    } else {
+        decorators().remove(document);
+    }
+}
+
+void EditorHighlighter::restyle(QTextDocument* document, int from, int to) {
+    styleBlocks(document, from, to);
+    const QTextBlock first = document->findBlock(from);
+    const QTextBlock last = document->findBlock(to);
+    const int end = last.isValid() ? last.position() + last.length() : document->characterCount();
+    if (first.isValid())
+        document->markContentsDirty(first.position(), end - first.position());
 }
 
 void EditorHighlighter::styleBlock(const QTextBlock& block) {

@@ -8,7 +8,9 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -194,6 +196,19 @@ void EditorView::keyPressEvent(QKeyEvent* event) {
     QTextEdit::keyPressEvent(event);
     pushSelection(true);
     controller_->textTyped(text, lineWasEmpty);
+}
+
+void EditorView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = createStandardContextMenu(event->pos());
+    if (!menu)
+        return;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (contextMenuHook_ && controller_ && !isReadOnly())
+        contextMenuHook_(menu, event->reason() == QContextMenuEvent::Keyboard
+                                   ? textCursor()
+                                   : cursorForPosition(event->pos()));
+    // Opened without a nested event loop; its actions report when chosen.
+    menu->popup(event->globalPos());
 }
 
 void EditorView::mousePressEvent(QMouseEvent* event) {

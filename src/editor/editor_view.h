@@ -2,7 +2,10 @@
 
 #include <QPointer>
 #include <QTextEdit>
+#include <functional>
 #include <optional>
+
+class QMenu;
 
 namespace kelvara::editor {
 
@@ -23,6 +26,11 @@ public:
     void setController(EditorController* controller);
     EditorController* controller() const { return controller_; }
 
+    // Lets a layer above the editor add entries (spelling) to the body's context menu; `at`
+    // is the caret position under the mouse.
+    using ContextMenuHook = std::function<void(QMenu* menu, const QTextCursor& at)>;
+    void setContextMenuHook(ContextMenuHook hook) { contextMenuHook_ = std::move(hook); }
+
     // Where a checklist line's checkbox is drawn, in viewport coordinates.
     std::optional<QRectF> checkboxRect(int blockNumber) const;
 
@@ -32,6 +40,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
@@ -48,6 +57,7 @@ private:
     QList<QMetaObject::Connection> connections_;
     bool syncing_ = false;
     bool shownOnce_ = false;
+    ContextMenuHook contextMenuHook_;
 };
 
 } // namespace kelvara::editor

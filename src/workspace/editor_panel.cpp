@@ -7,11 +7,13 @@
 #include "line_edit_binding.h"
 #include "overflow_fade.h"
 #include "screen_rules.h"
+#include "spelling/spell_checker.h"
 #include "style/material_icons.h"
 #include "style/theme.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScroller>
@@ -39,6 +41,8 @@ bool liesInRow(const QWidget* widget, const QWidget* row) {
             return false;
     return true;
 }
+constexpr char16_t kExportGlyph = 0xe2c4; // file_download
+constexpr char16_t kPrintGlyph = 0xe8ad;  // print
 } // namespace
 
 EditorPanel::EditorPanel(QWidget* parent)
@@ -46,9 +50,12 @@ EditorPanel::EditorPanel(QWidget* parent)
       save_(iconButton("saveNoteButton", kSaveGlyph, kSaveBlue, tr("Save Note"))),
       close_(iconButton("closeNoteButton", kCancelGlyph, kRed, tr("Close"))),
       delete_(iconButton("deleteNoteButton", kDeleteGlyph, kRed, tr("Delete Note"))),
+      export_(iconButton("exportNoteButton", kExportGlyph, kSaveBlue, tr("Export\u2026"))),
+      print_(iconButton("printNoteButton", kPrintGlyph, kSaveBlue, tr("Print"))),
       path_(new ElidedLine(this)), toolbarArea_(new QScrollArea(this)),
       toolbar_(new editor::EditorToolbar), body_(new editor::EditorView(this)),
-      findBar_(new editor::FindBar(body_, this, this)) {
+      findBar_(new editor::FindBar(body_, this, this)),
+      spelling_(new spelling::SpellingBinding(body_)) {
     setObjectName(QStringLiteral("editorPanel"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -81,6 +88,22 @@ EditorPanel::EditorPanel(QWidget* parent)
     QSizePolicy keep = delete_->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
     delete_->setSizePolicy(keep);
+    titleRow->addWidget(export_);
+    titleRow->addWidget(print_);
+    // Printing straight away or looking at the pages first: one button, two choices.
+    auto* printMenu = new QMenu(print_);
+    printMenu->setAccessibleName(tr("Print"));
+    QAction* printNow = printMenu->addAction(tr("Print\u2026"));
+    printNow->setObjectName(QStringLiteral("printAction"));
+    QAction* preview = printMenu->addAction(tr("Print Preview\u2026"));
+    preview->setObjectName(QStringLiteral("printPreviewAction"));
+    print_->setMenu(printMenu);
+    print_->setPopupMode(QToolButton::InstantPopup);
+    print_->setStyleSheet(print_->styleSheet() +
+                          QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    connect(export_, &QToolButton::clicked, this, &EditorPanel::exportRequested);
+    connect(printNow, &QAction::triggered, this, &EditorPanel::printRequested);
+    connect(preview, &QAction::triggered, this, &EditorPanel::printPreviewRequested);
     connect(save_, &QToolButton::clicked, this, &EditorPanel::saveRequested);
     connect(close_, &QToolButton::clicked, this, &EditorPanel::closeRequested);
     connect(delete_, &QToolButton::clicked, this, &EditorPanel::deleteRequested);
@@ -138,7 +161,9 @@ EditorPanel::EditorPanel(QWidget* parent)
     setTabOrder(title_, save_);
     setTabOrder(save_, close_);
     setTabOrder(close_, delete_);
-    setTabOrder(delete_, toolbar_);
+    setTabOrder(delete_, export_);
+    setTabOrder(export_, print_);
+    setTabOrder(print_, toolbar_);
     showNote(nullptr);
 }
 
@@ -183,6 +208,7 @@ void EditorPanel::showNote(const OpenNote* shown) {
         filePath_.reset();
         titleBinding_->setController(nullptr);
         body_->setController(nullptr);
+        spelling_->follow();
         toolbar_->setController(nullptr);
         delete_->setVisible(false);
         path_->setText(QString());
@@ -194,6 +220,7 @@ void EditorPanel::showNote(const OpenNote* shown) {
         shown_ = note->resources;
         titleBinding_->setController(note->titleController());
         body_->setController(note->editorController());
+        spelling_->follow();
         toolbar_->setController(note->editorController());
         // Requests made while the fields showed nothing wait on the handles; when both do (a
         // new note asks for the body, then for its title) the title, asked last, wins.

@@ -13,6 +13,9 @@ namespace kelvara {
 
 class ElidedLine;
 class LineEditBinding;
+namespace spelling {
+class SpellingBinding;
+}
 namespace editor {
 class EditorToolbar;
 class EditorView;
@@ -39,12 +42,15 @@ public:
     QToolButton* saveButton() const { return save_; }
     QToolButton* closeButton() const { return close_; }
     QToolButton* deleteButton() const { return delete_; }
+    QToolButton* exportButton() const { return export_; }
+    QToolButton* printButton() const { return print_; }
     ElidedLine* pathLine() const { return path_; }
     QScrollArea* toolbarArea() const { return toolbarArea_; }
     editor::EditorToolbar* toolbar() const { return toolbar_; }
     editor::EditorView* body() const { return body_; }
     // Find and replace in the shown note, above its body.
     editor::FindBar* findBar() const { return findBar_; }
+    spelling::SpellingBinding* spelling() const { return spelling_; }
 
     // What a wheel signal of vertical delta `dy` over the toolbar row does.
     void scrollToolbarByWheel(int dy);
@@ -53,6 +59,9 @@ signals:
     void saveRequested();
     void closeRequested();
     void deleteRequested();
+    void exportRequested();
+    void printRequested();
+    void printPreviewRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -67,11 +76,14 @@ private:
     QToolButton* save_;
     QToolButton* close_;
     QToolButton* delete_;
+    QToolButton* export_;
+    QToolButton* print_;
     ElidedLine* path_;
     QScrollArea* toolbarArea_;
     editor::EditorToolbar* toolbar_;
     editor::EditorView* body_;
     editor::FindBar* findBar_;
+    spelling::SpellingBinding* spelling_;
     std::weak_ptr<TabResources> shown_;
     std::optional<QString> filePath_;
 };

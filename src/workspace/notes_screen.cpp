@@ -9,6 +9,7 @@
 #include "editor/editor_view.h"
 #include "editor/find_bar.h"
 #include "editor_panel.h"
+#include "export/export_flow.h"
 #include "search_results.h"
 #include "search_text_field.h"
 #include "state/app_scope.h"
@@ -269,6 +270,11 @@ QWidget* NotesScreen::_buildRightPanel() {
             [this] { workspace_->_saveNote(); });
     connect(editorPanel_, &EditorPanel::closeRequested, workspace_,
             &NotesWorkspace::_cancelNewNote);
+    exportFlow_ = new exporting::ExportFlow(overlay_, this, this);
+    connect(editorPanel_, &EditorPanel::exportRequested, this, &NotesScreen::exportActiveNote);
+    connect(editorPanel_, &EditorPanel::printRequested, this, [this] { printActiveNote(false); });
+    connect(editorPanel_, &EditorPanel::printPreviewRequested, this,
+            [this] { printActiveNote(true); });
     connect(editorPanel_, &EditorPanel::deleteRequested, this, [this] {
         if (const std::optional<QString>& path = editorPanel_->shownFilePath())
             workspace_->confirmAndDeleteFile(*path);
@@ -281,6 +287,12 @@ void NotesScreen::_buildShortcuts() {
     auto* save = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), editorArea_);
     save->setContext(Qt::WidgetWithChildrenShortcut);
     connect(save, &QShortcut::activated, this, &NotesScreen::onSaveShortcut);
+    auto* exportKeys = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), editorArea_);
+    exportKeys->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(exportKeys, &QShortcut::activated, this, &NotesScreen::exportActiveNote);
+    auto* printKeys = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), editorArea_);
+    printKeys->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(printKeys, &QShortcut::activated, this, [this] { printActiveNote(false); });
 
     // The rest work wherever the focus is in the window, also before anything in this screen
     // had it; hidden with the screen, they are silent, and an open dialog keeps them away.
@@ -314,6 +326,22 @@ void NotesScreen::_buildShortcuts() {
 
 bool NotesScreen::noteShown() const {
     return rightContent_ == RightPanelContent::Editor && editorPanel_->shownTab() != nullptr;
+}
+
+void NotesScreen::exportActiveNote() {
+    if (const std::shared_ptr<TabResources> tab = editorPanel_->shownTab())
+        exportFlow_->exportNote(tab->editorController(), tab->titleController()->text(),
+                                workspace_->notifier().state().dataPath);
+}
+
+void NotesScreen::printActiveNote(bool preview) {
+    const std::shared_ptr<TabResources> tab = editorPanel_->shownTab();
+    if (!tab)
+        return;
+    if (preview)
+        exportFlow_->previewNote(tab->editorController(), tab->titleController()->text());
+    else
+        exportFlow_->printNote(tab->editorController(), tab->titleController()->text());
 }
 
 void NotesScreen::onSaveShortcut() {

@@ -20,6 +20,9 @@ class DirectoryTreeStateNotifier;
 class EditorPanel;
 class FoldableDirectoryTree;
 class NotesWorkspace;
+namespace exporting {
+class ExportFlow;
+}
 class OverlayLayer;
 class SearchResultsList;
 class SearchTextField;
@@ -78,6 +81,8 @@ private:
     void openSetupThenReinitialize();
     void initializeWorkspace();
     void onSaveShortcut();
+    void exportActiveNote();
+    void printActiveNote(bool preview);
     void createNoteFromKeyboard();
     void switchTabBy(int step);
     bool noteShown() const;
@@ -86,6 +91,7 @@ private:
     QPointer<OverlayLayer> overlay_;
     SetupOpener openSetup_;
     NotesWorkspace* workspace_;
+    exporting::ExportFlow* exportFlow_ = nullptr;
     TextController* searchController_;
     DirectoryTreeStateNotifier* treeState_;
 

@@ -1,0 +1,174 @@
+#include "note_export.h"
+
+#include "core/debug_log.h"
+#include "core/file_io.h"
+#include "presentation_document.h"
+#include "text_writers.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPageLayout>
+#include <QPagedPaintDevice>
+#include <QPdfWriter>
+#include <QTextDocumentWriter>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace kelvara::exporting {
+
+const QList<FormatInfo>& exportFormats() {
+    static const QList<FormatInfo> formats = {
+        {ExportFormat::Pdf, QStringLiteral("PDF document (*.pdf)"), QStringLiteral("pdf")},
+        {ExportFormat::Html, QStringLiteral("Web page (*.html)"), QStringLiteral("html")},
+        {ExportFormat::Markdown, QStringLiteral("Markdown (*.md)"), QStringLiteral("md")},
+        {ExportFormat::OpenDocument, QStringLiteral("OpenDocument Text (*.odt)"),
+         QStringLiteral("odt")},
+        {ExportFormat::PlainText, QStringLiteral("Plain text (*.txt)"), QStringLiteral("txt")},
+    };
+    return formats;
+}
+
+const FormatInfo& formatInfo(ExportFormat format) {
+    for (const FormatInfo& info : exportFormats()) {
+        if (info.format == format)
+            return info;
+    }
+    return exportFormats().front();
+}
+
+std::optional<ExportFormat> formatForFilter(const QString& nameFilter) {
+    for (const FormatInfo& info : exportFormats()) {
+        if (info.nameFilter == nameFilter)
+            return info.format;
+    }
+    return std::nullopt;
+}
+
+std::optional<ExportFormat> formatForPath(const QString& path) {
+    QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("htm"))
+        suffix = QStringLiteral("html");
+    if (suffix == QLatin1String("markdown"))
+        suffix = QStringLiteral("md");
+    for (const FormatInfo& info : exportFormats()) {
+        if (info.extension == suffix)
+            return info.format;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+QPageSize localPageSize() {
+    const QLocale::Territory territory = QLocale().territory();
+    const bool letter = territory == QLocale::UnitedStates || territory == QLocale::Canada ||
+                        territory == QLocale::Mexico;
+    return QPageSize(letter ? QPageSize::Letter : QPageSize::A4);
+}
+
+QByteArray pdfBytes(const QTextDocument& note, const QString& title) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setTitle(title);
+        writer.setCreator(QStringLiteral("Kelvara"));
+        writer.setPageLayout(QPageLayout(localPageSize(), QPageLayout::Portrait,
+                                         QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter));
+        writer.setResolution(300);
+        printNote(note, title, &writer);
+    }
+    return bytes;
+}
+
+QByteArray htmlBytes(const QTextDocument& note, const QString& title) {
+    const auto document = presentationDocument(readNoteLines(note), title, Presentation::Html);
+    QString html = document->toHtml();
+    // Qt marks a ticked item with a crossed box; the tick is what the editor shows.
+    html.replace(QStringLiteral("li.checked::marker { content: \"\\2612\"; }"),
+                 QStringLiteral("li.checked::marker { content: \"\\2611\"; }"));
+    return html.toUtf8();
+}
+
+QByteArray odtBytes(const QTextDocument& note, const QString& title) {
+    const auto document =
+        presentationDocument(readNoteLines(note), title, Presentation::OpenDocument);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QTextDocumentWriter writer(&buffer, "odf");
+    if (!writer.write(document.get()))
+        throw FileSystemError(QStringLiteral("Cannot write the OpenDocument file"));
+    return bytes;
+}
+
+mode_t currentUmask() {
+    // Read without changing it where the kernel tells; changing it races with other threads.
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    return mode_t(value);
+            }
+        }
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+} // namespace
+
+void printNote(const QTextDocument& note, const QString& title, QPagedPaintDevice* device) {
+    const auto document = presentationDocument(readNoteLines(note), title, Presentation::Paged);
+    document->print(device);
+}
+
+QByteArray exportBytes(const QTextDocument& note, const QString& title, ExportFormat format) {
+    switch (format) {
+    case ExportFormat::Pdf:
+        return pdfBytes(note, title);
+    case ExportFormat::Html:
+        return htmlBytes(note, title);
+    case ExportFormat::Markdown:
+        return toMarkdown(readNoteLines(note)).toUtf8();
+    case ExportFormat::OpenDocument:
+        return odtBytes(note, title);
+    case ExportFormat::PlainText:
+        return toPlainText(readNoteLines(note)).toUtf8();
+    }
+    return {};
+}
+
+void writeExport(const QString& path, const QByteArray& bytes) {
+    struct stat st {};
+    const bool existed = ::stat(QFile::encodeName(path).constData(), &st) == 0;
+    writeFileAtomically(path, bytes);
+    // The temporary file was the owner's alone while it was written; the finished export is
+    // an ordinary document.
+    if (!existed && ::chmod(QFile::encodeName(path).constData(), 0666 & ~currentUmask()) != 0)
+        debugLog(QStringLiteral("Error widening export permissions: ") +
+                 QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+QString proposedExportPath(const QString& folder, const QString& title, ExportFormat format) {
+    QString name = title.trimmed();
+    static const QString unsafe = QStringLiteral("<>:\"/\\|?*");
+    for (QChar& c : name) {
+        if (unsafe.contains(c) || c.unicode() < 0x20)
+            c = QLatin1Char('_');
+    }
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        name = QStringLiteral("Untitled");
+    name += QLatin1Char('.') + formatInfo(format).extension;
+    return folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
+}
+
+} // namespace kelvara::exporting

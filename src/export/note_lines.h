@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <optional>
+#include <vector>
+
+class QTextDocument;
+
+namespace kelvara::exporting {
+
+// A run of a line's text with the attributes it shows.
+struct TextRun {
+    QString text;
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool strike = false;
+    bool code = false;
+    QString link;
+    std::optional<QColor> foreground;
+    std::optional<QColor> background;
+
+    bool sameLook(const TextRun& other) const;
+};
+
+// One line of a note as every export format needs it: the stored attributes of the note's
+// document read once, with list numbers worked out the way the editor shows them.
+struct NoteLine {
+    enum class Kind { Text, Rule };
+    Kind kind = Kind::Text;
+    int heading = 0; // 0 or 1 to 6
+    QString block;   // "", "ul", "ol", "cl", "code" or "quote"
+    bool checked = false;
+    bool rightToLeft = false;
+    QString alignment; // "", "center", "right" or "justify"
+    int indent = 0;
+    int number = 0; // of a numbered line
+    QList<TextRun> runs;
+
+    QString plainText() const;
+};
+
+// The lines of an editor document (the attributes it keeps in its formats are the truth; what
+// the editor paints is derived from them, and so is every export).
+std::vector<NoteLine> readNoteLines(const QTextDocument& document);
+
+} // namespace kelvara::exporting

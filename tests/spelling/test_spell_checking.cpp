@@ -1,0 +1,283 @@
+// Spelling marks in the body editor: which words get them, what the context menu offers, and
+// that the marks never reach the document.
+
+#include "common/sandbox.h"
+#include "common/widget_test_main.h"
+#include "editor/editor_controller.h"
+#include "editor/editor_view.h"
+#include "spelling/spell_checker.h"
+#include "spelling/spell_dictionary.h"
+
+#include <QMenu>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <memory>
+#include <sys/stat.h>
+
+using namespace kelvara;
+using namespace kelvara::spelling;
+
+namespace {
+
+// The body editor on a note, shown, with its spelling binding, once every line was checked.
+struct Body {
+    std::unique_ptr<editor::EditorController> controller;
+    std::unique_ptr<editor::EditorView> view;
+    SpellingBinding* binding = nullptr;
+    int revision = 0; // of the document before the binding saw it
+    int undoSteps = 0;
+
+    explicit Body(const QString& json)
+        : controller(editor::EditorController::fromJson(json)),
+          view(std::make_unique<editor::EditorView>(controller.get())) {
+        view->resize(600, 400);
+        revision = controller->document()->revision();
+        undoSteps = controller->document()->availableUndoSteps();
+        binding = new SpellingBinding(view.get());
+        view->show();
+    }
+    bool settled() const {
+        return QTest::qWaitFor([this] { return binding->isIdle(); }, 5000);
+    }
+    QStringList marked() const {
+        QStringList words;
+        for (QTextBlock block = controller->document()->begin(); block.isValid();
+             block = block.next())
+            for (const WordSpan& word : binding->marksOf(block))
+                words << block.text().mid(word.start, word.length);
+        return words;
+    }
+    // The words drawn with a wavy underline, read from the layouts the editor paints.
+    QStringList drawn() const {
+        QStringList words;
+        for (QTextBlock block = controller->document()->begin(); block.isValid();
+             block = block.next())
+            for (const QTextLayout::FormatRange& range : block.layout()->formats())
+                if (range.format.underlineStyle() == QTextCharFormat::WaveUnderline)
+                    words << block.text().mid(range.start, range.length);
+        return words;
+    }
+    QMenu* menuAt(const QString& word) const {
+        auto* menu = new QMenu;
+        const QTextBlock block = controller->document()->begin();
+        QTextCursor at(block);
+        at.setPosition(block.position() + int(block.text().indexOf(word)) + 1);
+        binding->addMenuEntries(menu, at);
+        return menu;
+    }
+};
+
+QAction* actionNamed(QMenu* menu, const QString& text) {
+    for (QAction* action : menu->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+QString settingsFile() {
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Kelvara"),
+                     QStringLiteral("spelling"))
+        .fileName();
+}
+
+} // namespace
+
+class TestSpellChecking : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        QFile::remove(settingsFile());
+        QFile::remove(QFileInfo(settingsFile()).absolutePath() +
+                      QStringLiteral("/personal-dictionary.txt"));
+        SpellService::setDictionaryFolders({QStringLiteral("/usr/share/hunspell")});
+        QSettings(settingsFile(), QSettings::NativeFormat)
+            .setValue(QStringLiteral("language"), QStringLiteral("en_US"));
+        SpellService::instance().reload();
+        QVERIFY(SpellService::instance().isActive());
+    }
+
+    void marks_data() {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("misspelled") << R"([{"insert":"a speling mistake\n"}])"
+                                    << "speling" << true;
+        QTest::newRow("correct") << R"([{"insert":"a spelling lesson\n"}])"
+                                 << "spelling" << false;
+        QTest::newRow("with an apostrophe") << "[{\"insert\":\"it doesn\u2019t matter\\n\"}]"
+                                            << "doesn\u2019t" << false;
+        QTest::newRow("bold misspelled")
+            << R"([{"insert":"wrng","attributes":{"b":true}},{"insert":" text\n"}])"
+            << "wrng" << true;
+        QTest::newRow("in a code block")
+            << R"([{"insert":"speling"},{"insert":"\n","attributes":{"block":"code"}}])"
+            << "speling" << false;
+        QTest::newRow("in inline code")
+            << R"([{"insert":"call "},{"insert":"fooBarr","attributes":{"c":true}},{"insert":"\n"}])"
+            << "fooBarr" << false;
+        QTest::newRow("in a link")
+            << R"([{"insert":"see "},{"insert":"kelvarra","attributes":{"a":"https://x.example"}},{"insert":"\n"}])"
+            << "kelvarra" << false;
+        QTest::newRow("with digits") << R"([{"insert":"room b12x today\n"}])"
+                                     << "b12x" << false;
+        QTest::newRow("all capitals") << R"([{"insert":"the ABCX format\n"}])"
+                                      << "ABCX" << false;
+        QTest::newRow("in a heading")
+            << R"([{"insert":"Plann"},{"insert":"\n","attributes":{"heading":1}}])"
+            << "Plann" << true;
+    }
+    void marks() {
+        QFETCH(QString, json);
+        QFETCH(QString, word);
+        QFETCH(bool, marked);
+        Body body(json);
+        QVERIFY(body.settled());
+        QCOMPARE(body.marked().contains(word), marked);
+        QCOMPARE(body.drawn().contains(word), marked);
+        // Nothing of it reaches the note.
+        QCOMPARE(QString::fromUtf8(body.controller->toJson()), json);
+        QCOMPARE(body.controller->document()->revision(), body.revision);
+        QCOMPARE(body.controller->document()->availableUndoSteps(), body.undoSteps);
+    }
+
+    void typingMarksTheWordWithoutTouchingTheDocument() {
+        const QString json = QStringLiteral("[{\"insert\":\"note\\n\"}]");
+        Body body(json);
+        QVERIFY(body.settled());
+        QSignalSpy edits(body.controller.get(), &editor::EditorController::documentChanged);
+        body.view->setFocus();
+        body.view->moveCursor(QTextCursor::End);
+        QTest::keyClicks(body.view.get(), QStringLiteral(" wrold"));
+        QTRY_VERIFY(body.drawn().contains(QStringLiteral("wrold")));
+        const int typed = int(edits.count());
+        const QByteArray stored = body.controller->toJson();
+        // Marking and re-marking change nothing more.
+        SpellService::instance().ignore(QStringLiteral("unrelated"));
+        QVERIFY(body.settled());
+        QCOMPARE(edits.count(), typed);
+        QCOMPARE(body.controller->toJson(), stored);
+        body.controller->undo();
+        QCOMPARE(QString::fromUtf8(body.controller->toJson()), json);
+    }
+
+    void suggestionsReplaceTheWord() {
+        Body body(QStringLiteral("[{\"insert\":\"helo there\\n\"}]"));
+        QVERIFY(body.settled());
+        std::unique_ptr<QMenu> menu(body.menuAt(QStringLiteral("helo")));
+        QAction* hello = actionNamed(menu.get(), QStringLiteral("hello"));
+        QVERIFY(hello);
+        int suggestions = 0;
+        for (QAction* action : menu->actions()) {
+            if (action->text() == QLatin1String("Add to Dictionary"))
+                break;
+            ++suggestions;
+        }
+        QVERIFY(suggestions >= 1 && suggestions <= 5);
+        QVERIFY(actionNamed(menu.get(), QStringLiteral("Ignore")));
+        hello->trigger();
+        QCOMPARE(body.controller->toJson(), QByteArray("[{\"insert\":\"hello there\\n\"}]"));
+        QVERIFY(body.settled());
+        QVERIFY(body.marked().isEmpty());
+        // The replacement is an edit like any other: one undo brings the word back.
+        body.controller->undo();
+        QCOMPARE(body.controller->toJson(), QByteArray("[{\"insert\":\"helo there\\n\"}]"));
+    }
+
+    void correctWordOffersOnlyTheSwitches() {
+        Body body(QStringLiteral("[{\"insert\":\"hello there\\n\"}]"));
+        QVERIFY(body.settled());
+        std::unique_ptr<QMenu> menu(body.menuAt(QStringLiteral("hello")));
+        QVERIFY(!actionNamed(menu.get(), QStringLiteral("Add to Dictionary")));
+        QVERIFY(!actionNamed(menu.get(), QStringLiteral("Ignore")));
+        QAction* toggle = actionNamed(menu.get(), QStringLiteral("Check Spelling"));
+        QVERIFY(toggle && toggle->isCheckable() && toggle->isChecked());
+        QAction* language = actionNamed(menu.get(), QStringLiteral("Language"));
+        QVERIFY(language && language->menu());
+        QStringList codes;
+        for (QAction* choice : language->menu()->actions()) {
+            codes << choice->data().toString();
+            if (choice->data() == QLatin1String("en_US"))
+                QVERIFY(choice->isChecked());
+        }
+        QCOMPARE(codes, SpellService::instance().languages());
+        QVERIFY(codes.contains(QStringLiteral("en_US")));
+    }
+
+    void addAndIgnore_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("lasts"); // beyond this session
+        QTest::newRow("add to dictionary") << "Add to Dictionary" << true;
+        QTest::newRow("ignore") << "Ignore" << false;
+    }
+    void addAndIgnore() {
+        QFETCH(QString, entry);
+        QFETCH(bool, lasts);
+        Body body(QStringLiteral("[{\"insert\":\"Kelvarax rocks\\n\"}]"));
+        QVERIFY(body.settled());
+        QCOMPARE(body.marked(), QStringList{QStringLiteral("Kelvarax")});
+        std::unique_ptr<QMenu> menu(body.menuAt(QStringLiteral("Kelvarax")));
+        actionNamed(menu.get(), entry)->trigger();
+        QVERIFY(body.settled());
+        QVERIFY(body.marked().isEmpty());
+        QVERIFY(body.drawn().isEmpty());
+        const QString words =
+            QFileInfo(settingsFile()).absolutePath() + QStringLiteral("/personal-dictionary.txt");
+        QCOMPARE(QFile::exists(words), lasts);
+        if (lasts) {
+            QCOMPARE(test::Sandbox::readFile(words), QByteArray("Kelvarax\n"));
+            struct stat st {};
+            QCOMPARE(::stat(QFile::encodeName(words).constData(), &st), 0);
+            QCOMPARE(int(st.st_mode & 0777), 0600);
+        }
+        // A new session: the personal word stays, the ignored one is forgotten.
+        SpellService::instance().reload();
+        QVERIFY(body.settled());
+        QCOMPARE(body.marked().isEmpty(), lasts);
+    }
+
+    void switchedOffMarksNothing() {
+        Body body(QStringLiteral("[{\"insert\":\"a speling mistake\\n\"}]"));
+        QVERIFY(body.settled());
+        QCOMPARE(body.drawn(), QStringList{QStringLiteral("speling")});
+        std::unique_ptr<QMenu> menu(body.menuAt(QStringLiteral("speling")));
+        actionNamed(menu.get(), QStringLiteral("Check Spelling"))->trigger();
+        QVERIFY(!SpellService::instance().isEnabled());
+        QVERIFY(body.settled());
+        QVERIFY(body.marked().isEmpty());
+        QVERIFY(body.drawn().isEmpty());
+        // The choice is the user's, kept in their settings and not beside the notes.
+        QCOMPARE(QSettings(settingsFile(), QSettings::NativeFormat)
+                     .value(QStringLiteral("enabled"))
+                     .toBool(),
+                 false);
+        QVERIFY(settingsFile().startsWith(QDir::homePath()));
+        QVERIFY(!QFile::exists(QDir::currentPath() + QStringLiteral("/config.json")));
+        SpellService::instance().reload();
+        QVERIFY(!SpellService::instance().isActive());
+        SpellService::instance().setEnabled(true);
+        QVERIFY(body.settled());
+        QCOMPARE(body.drawn(), QStringList{QStringLiteral("speling")});
+    }
+
+    void missingDictionaryTurnsCheckingOff() {
+        QTemporaryDir empty;
+        SpellService::setDictionaryFolders({empty.path()});
+        test::LogCapture log;
+        SpellService::instance().reload();
+        QVERIFY(!SpellService::instance().isActive());
+        QCOMPARE(log.lines(),
+                 QStringList{QStringLiteral("Spell checking off, no dictionary for: en_US")});
+        Body body(QStringLiteral("[{\"insert\":\"a speling mistake\\n\"}]"));
+        QVERIFY(body.settled());
+        QVERIFY(body.marked().isEmpty());
+        std::unique_ptr<QMenu> menu(body.menuAt(QStringLiteral("speling")));
+        QVERIFY(actionNamed(menu.get(), QStringLiteral("Check Spelling")));
+        QVERIFY(!actionNamed(menu.get(), QStringLiteral("Language"))->menu()->isEnabled());
+    }
+};
+
+KELVARA_WIDGET_TEST_MAIN(TestSpellChecking)
+#include "test_spell_checking.moc"
