@@ -102,8 +102,13 @@ public:
             return;
         Level& level = levels_.back();
         try {
-            level.node.notes.append(readNoteFile(entry.folderFd, entry.relativeName, entry.path,
-                                                 NoteRepository::kMaxNoteFileSize));
+            // The record is the file's name and status: nothing the workspace shows needs the
+            // bytes (opening reads the file again), and keeping them would hold the whole store
+            // in memory. A file of any size is listed without being opened.
+            const ParsedNoteName name = parseNoteFileName(noteBaseName(entry.path));
+            const QDateTime changed =
+                changeTimeAt(entry.folderFd, entry.relativeName.constData(), entry.path);
+            level.node.notes.append(Note{name.id, name.title, QString(), changed, entry.path});
             level.lines.append(QStringLiteral("Read note: ") + entry.path);
         } catch (const std::exception& e) {
             level.lines.append(QStringLiteral("Error parsing note file ") + entry.path +
