@@ -34,4 +34,8 @@ struct ParsedNoteName {
 };
 ParsedNoteName parseNoteFileName(const QString& baseName);
 
+// The base name of a file as a note's title comes from it: without ".txt"; any other file (a
+// search may list any) without its last extension, or whole when it is all extension.
+QString noteBaseName(const QString& path);
+
 } // namespace kelvara

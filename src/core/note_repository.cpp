@@ -46,16 +46,6 @@ QString decodeUtf8Strictly(const QByteArray& bytes) {
     return text;
 }
 
-// The base name of a note file: without ".txt"; any other file (a search may list any) without
-// its last extension, or whole when it is all extension.
-QString noteBaseName(const QString& path) {
-    const QString fileName = path.sliced(path.lastIndexOf(QLatin1Char('/')) + 1);
-    if (fileName.endsWith(kNoteExtension))
-        return fileName.chopped(kNoteExtension.size());
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? fileName.first(dot) : fileName;
-}
-
 Note readNoteFile(int folderFd, const QByteArray& fileName, const QString& path, qint64 maxSize,
                   FileFingerprint* fingerprint = nullptr) {
     const ParsedNoteName name = parseNoteFileName(noteBaseName(path));

@@ -19,6 +19,8 @@ NotesScreenState NotesScreenState::copyWith(Changes changes) const {
         next.activeNoteIndex = *changes.activeNoteIndex;
     if (changes.foundFiles)
         next.foundFiles = std::move(*changes.foundFiles);
+    if (changes.foundRows)
+        next.foundRows = std::move(*changes.foundRows);
     if (changes.isLoading)
         next.isLoading = *changes.isLoading;
     if (changes.dataPath)
@@ -167,10 +169,12 @@ void NotesScreenStateNotifier::resetState() {
     install(NotesScreenState{});
 }
 
-void NotesScreenStateNotifier::setFoundFiles(const QStringList& files) {
+void NotesScreenStateNotifier::setFoundFiles(const QStringList& files,
+                                             const QList<FoundFileRow>& rows) {
     {
         NotesScreenState::Changes c;
         c.foundFiles = files;
+        c.foundRows = rows.size() == files.size() ? rows : QList<FoundFileRow>();
         install(state_.copyWith(std::move(c)));
     }
 }
@@ -192,13 +196,14 @@ QFuture<bool> NotesScreenStateNotifier::searchFilesByName(const QString& folderP
     const bool reuse = shownSearch_ && !state_.isLoading && shownSearch_->folder == folderPath &&
                        shownSearch_->query == query;
     const QStringList previous = state_.foundFiles;
+    const QList<FoundFileRow> previousRows = state_.foundRows;
     shownSearch_.reset();
 
     setLoading(true);
     setFoundFiles({});
 
     if (reuse) {
-        setFoundFiles(previous);
+        setFoundFiles(previous, previousRows);
         setLoading(false);
         shownSearch_ = SearchRun{folderPath, query};
         return QtFuture::makeReadyFuture(true);
@@ -210,7 +215,12 @@ QFuture<bool> NotesScreenStateNotifier::searchFilesByName(const QString& folderP
         QtConcurrent::run([folderPath, query, cancel, list = fileSearch_]() -> FileSearchResult {
             if (!QFileInfo(folderPath).isDir())
                 return {};
-            return list(folderPath, query, *cancel);
+            FileSearchResult found = list(folderPath, query, *cancel);
+            // A listing that did not describe its rows still hands over rows: the list that
+            // shows them must not read the disk.
+            if (found.rows.size() != found.files.size())
+                found.rows = describeFoundFiles(found.files);
+            return found;
         });
     auto published = std::make_shared<QPromise<bool>>();
     published->start();
@@ -221,7 +231,7 @@ QFuture<bool> NotesScreenStateNotifier::searchFilesByName(const QString& folderP
             if (latest) {
                 if (!r.error.isEmpty())
                     debugLog(QStringLiteral("Error searching files: ") + r.error);
-                setFoundFiles(r.files);
+                setFoundFiles(r.files, r.rows);
                 setLoading(false);
                 if (r.error.isEmpty())
                     shownSearch_ = SearchRun{folderPath, query};
