@@ -1,8 +1,8 @@
 // The folder scan over 10,000 notes of 2 KiB in 100 folders as the application runs it, its
 // per-file debug line written to the process's standard error (sent to a file here), against
-// the floor of walking the tree and reading every note with plain open/read/close, and `find`
-// reading the same files as a second reference; and the longest gap between ticks of a 5 ms
-// UI-thread timer while the view model loads that store.
+// the floor of walking the tree and taking every note's status, and `find` printing the same
+// as a second reference; the longest gap between ticks of a 5 ms UI-thread timer while the view
+// model loads that store; and the heap a loaded store of 100,000 notes holds.
 #include "core/debug_log.h"
 #include "core/encryption_service.h"
 #include "core/note_repository.h"
@@ -20,7 +20,9 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -78,9 +80,10 @@ private:
     int saved_;
 };
 
-// Walks a folder with readdir and reads each note with openat/read/close, opened relative to
-// its folder so that no path is walked more than once: the least work that reads every note.
-qint64 readTree(const std::string& folder, char* buffer, std::size_t size) {
+// Walks a folder with readdir and takes each note's status with fstatat relative to its
+// folder, so that no path is walked more than once: the least work that gives every note's
+// name and change time, which is what the scan keeps.
+qint64 statTree(const std::string& folder) {
     qint64 total = 0;
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr)
@@ -89,15 +92,12 @@ qint64 readTree(const std::string& folder, char* buffer, std::size_t size) {
         if (entry->d_name[0] == '.')
             continue;
         if (entry->d_type == DT_DIR) {
-            total += readTree(folder + '/' + entry->d_name, buffer, size);
+            total += statTree(folder + '/' + entry->d_name);
             continue;
         }
-        const int fd = ::openat(::dirfd(dir), entry->d_name, O_RDONLY);
-        if (fd < 0)
-            continue;
-        for (ssize_t n; (n = ::read(fd, buffer, size)) > 0;)
-            total += n;
-        ::close(fd);
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0)
+            total += st.st_ctim.tv_sec != 0 ? 1 : 0;
     }
     ::closedir(dir);
     return total;
@@ -116,19 +116,18 @@ void BM_GetNotes(benchmark::State& state) {
 
 void BM_ScanFloor(benchmark::State& state) {
     const std::string root = QFile::encodeName(store().root()).toStdString();
-    std::string buffer(64 * 1024, '\0');
     for (auto _ : state) {
-        const qint64 total = readTree(root, buffer.data(), buffer.size());
-        if (total < 10000 * 2000)
-            state.SkipWithError("the floor read too little");
+        const qint64 total = statTree(root);
+        if (total != 10000)
+            state.SkipWithError("the floor missed notes");
         benchmark::DoNotOptimize(total);
     }
 }
 
-// `find` walking the tree and `cat` reading every note, started as processes.
+// `find` walking the tree and printing each note's change time and path, as a process.
 void BM_ScanFind(benchmark::State& state) {
     const QByteArray command = "find '" + QFile::encodeName(store().root()) +
-                               "' -type f -name '*.txt' -exec cat {} + > /dev/null";
+                               "' -type f -name '*.txt' -printf '%C@ %p\\n' > /dev/null";
     for (auto _ : state) {
         if (std::system(command.constData()) != 0)
             state.SkipWithError("find failed");
@@ -166,8 +165,45 @@ void BM_LoadNotesLongestTimerGap(benchmark::State& state) {
     state.counters["longest_gap_ms"] = worst;
 }
 
+// 100,000 notes of 2 KiB in 10,000 folders: the heap the loaded tree holds, which grows by
+// the notes' names and paths, not by their 200 MiB of content.
+void BM_LargeStoreHeap(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/large");
+    const QByteArray body = kelvara::EncryptionService::encryptText(QString(1500, QLatin1Char('x')),
+                                                                    QStringLiteral("password"))
+                                .toLatin1();
+    for (int f = 0; f < 10000; ++f) {
+        const QString folder = root + QStringLiteral("/folder%1").arg(f);
+        QDir().mkpath(folder);
+        for (int n = 0; n < 10; ++n) {
+            QFile file(folder + QStringLiteral("/note %1.txt").arg(n));
+            if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size()) {
+                state.SkipWithError("could not write the store");
+                return;
+            }
+        }
+    }
+    kelvara::setLogSink({});
+    const StderrToFile log;
+    for (auto _ : state) {
+        const double before = static_cast<double>(mallinfo2().uordblks);
+        const kelvara::FolderNode tree = kelvara::NoteRepository::scanStorage(root);
+        const double after = static_cast<double>(mallinfo2().uordblks);
+        qint64 notes = 0;
+        for (const kelvara::FolderNode& sub : tree.subFolders)
+            notes += sub.notes.size();
+        if (notes != 100000)
+            state.SkipWithError("the scan missed notes");
+        state.counters["heap_growth_MiB"] = (after - before) / 1048576.0;
+        state.counters["bytes_per_note"] = (after - before) / 100000.0;
+        state.counters["content_MiB"] = 100000.0 * static_cast<double>(body.size()) / 1048576.0;
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_LargeStoreHeap)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_GetNotes)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_ScanFloor)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_ScanFind)->Unit(benchmark::kMillisecond)->MinTime(3);

@@ -1,7 +1,8 @@
 // The notes workspace's own costs, each against a floor measured in the same run: a keystroke
 // with change tracking and the record update against the same keystroke in the editor alone,
-// the file-name search against `find`, opening a note against decrypt plus nlohmann parse, and
-// the memory of open tabs. The program prints each ratio and whether it meets its target.
+// the file-name search against the same walk done in-process with readdir, opening a note against
+// decrypt plus nlohmann parse, and the memory of open tabs. The program prints each ratio and
+// whether it meets its target.
 
 #include "core/debug_log.h"
 #include "core/encryption_service.h"
@@ -15,18 +16,22 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <iostream>
 #include <malloc.h>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 using namespace kelvara;
 
@@ -193,14 +198,43 @@ QString searchTree() {
     return root;
 }
 
+// The same walk in this process with nothing around it: each folder read with readdir, each
+// regular file's name lower-cased and matched, no worker, no record, no row.
+void walkMatching(const std::string& folder, const std::string& needle,
+                  std::vector<std::string>& found, std::string& lower) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    std::vector<std::string> subFolders;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (entry->d_type == DT_DIR) {
+            if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+                subFolders.push_back(folder + '/' + name);
+            continue;
+        }
+        if (entry->d_type != DT_REG)
+            continue;
+        lower.assign(name);
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lower.find(needle) != std::string::npos)
+            found.push_back(folder + '/' + name);
+    }
+    ::closedir(dir);
+    for (const std::string& sub : subFolders)
+        walkMatching(sub, needle, found, lower);
+}
+
 void BM_SearchFloor(benchmark::State& state) {
-    const QString root = searchTree();
+    const std::string root = searchTree().toStdString();
+    std::string lower;
     for (auto _ : state) {
-        QProcess find;
-        find.start(QStringLiteral("find"), {root, QStringLiteral("-type"), QStringLiteral("f"),
-                                            QStringLiteral("-iname"), QStringLiteral("*e 7-*")});
-        find.waitForFinished(-1);
-        benchmark::DoNotOptimize(find.readAllStandardOutput().size());
+        std::vector<std::string> found;
+        walkMatching(root, "e 7-", found, lower);
+        if (found.size() != 100)
+            state.SkipWithError("the walk did not find the 100 files");
+        benchmark::DoNotOptimize(found.data());
     }
 }
 
@@ -318,14 +352,6 @@ void BM_Open(benchmark::State& state) {
     }
 }
 
-qint64 residentBytes() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.value(1).toLongLong() * sysconf(_SC_PAGESIZE);
-}
-
 struct Times : benchmark::ConsoleReporter {
     std::map<std::string, double> ms;
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -407,7 +433,6 @@ int main(int argc, char** argv) {
     {
         Workspace w(0, {});
         QCoreApplication::processEvents();
-        const double before = static_cast<double>(residentBytes());
         const double heapBefore = static_cast<double>(mallinfo2().uordblks);
         for (int i = 0; i < 10; ++i) {
             const QString path = dir.path() + QStringLiteral("/m%1.txt").arg(i);
@@ -416,13 +441,9 @@ int main(int argc, char** argv) {
                 QString::fromUtf8(text100k()));
         }
         QCoreApplication::processEvents();
-        const double after = static_cast<double>(residentBytes());
         const double heapAfter = static_cast<double>(mallinfo2().uordblks);
         std::printf("%-70s +%.2f MiB per tab\n", "heap in use, 10 open notes of 100 KiB",
                     (heapAfter - heapBefore) / 10.0 / 1048576.0);
-        std::printf("%-70s %9.2f MiB before, %9.2f MiB after: +%.2f MiB per tab\n",
-                    "resident memory, 10 open notes of 100 KiB", before / 1048576.0,
-                    after / 1048576.0, (after - before) / 10.0 / 1048576.0);
     }
     setLogSink({});
     return 0;

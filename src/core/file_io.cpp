@@ -69,6 +69,18 @@ DiskState compareWithDisk(const QString& path, FileFingerprint& known) {
     }
 }
 
+QDateTime changeTimeAt(int folderFd, const char* name, const QString& path) {
+    struct stat st {};
+    if (::fstatat(folderFd, name, &st, 0) != 0) {
+        const int err = errno;
+        throw FileSystemError(describe(QStringLiteral("Cannot stat file"), path,
+                                       QString::fromLocal8Bit(std::strerror(err))),
+                              err);
+    }
+    return QDateTime::fromMSecsSinceEpoch(
+        static_cast<qint64>(st.st_ctim.tv_sec) * 1000 + st.st_ctim.tv_nsec / 1000000, Qt::UTC);
+}
+
 FileWithChangeTime readFileWithChangeTime(const QString& path, qint64 maxSize) {
     return readFileWithChangeTimeAt(AT_FDCWD, QFile::encodeName(path).constData(), path, maxSize);
 }

@@ -46,6 +46,11 @@ FileWithChangeTime readFileWithChangeTime(const QString& path, qint64 maxSize = 
 FileWithChangeTime readFileWithChangeTimeAt(int folderFd, const char* name, const QString& path,
                                             qint64 maxSize = -1);
 
+// The status-change time of the entry `name` of the open folder `folderFd`, following a link,
+// without opening the file: what a scan needs of a note it lists. Raises FileSystemError when
+// the status cannot be read.
+QDateTime changeTimeAt(int folderFd, const char* name, const QString& path);
+
 // Raised by `replaceFile` when the new name is already taken: nothing was written or replaced.
 class TargetExistsError : public FileSystemError {
 public:

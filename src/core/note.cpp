@@ -21,4 +21,13 @@ ParsedNoteName parseNoteFileName(const QString& baseName) {
     return {id, baseName.left(start - 1)};
 }
 
+QString noteBaseName(const QString& path) {
+    static const QString kNoteExtension = QStringLiteral(".txt");
+    const QString fileName = path.sliced(path.lastIndexOf(QLatin1Char('/')) + 1);
+    if (fileName.endsWith(kNoteExtension))
+        return fileName.chopped(kNoteExtension.size());
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? fileName.first(dot) : fileName;
+}
+
 } // namespace kelvara

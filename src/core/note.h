@@ -7,8 +7,9 @@
 
 namespace kelvara {
 
-// One stored note as the store reads or writes it. `content` is the Base64 ciphertext when read
-// from disk and the plain document JSON when built by the save flow.
+// One stored note as the store reads or writes it. `content` is the Base64 ciphertext when the
+// file was read for opening, empty in a record of the folder scan (which reads names and status
+// only), and the plain document JSON when built by the save flow.
 struct Note {
     std::optional<qint64> id;
     QString title;
@@ -32,5 +33,9 @@ struct ParsedNoteName {
     QString title;
 };
 ParsedNoteName parseNoteFileName(const QString& baseName);
+
+// The base name of a file as a note's title comes from it: without ".txt"; any other file (a
+// search may list any) without its last extension, or whole when it is all extension.
+QString noteBaseName(const QString& path);
 
 } // namespace kelvara

@@ -46,16 +46,6 @@ QString decodeUtf8Strictly(const QByteArray& bytes) {
     return text;
 }
 
-// The base name of a note file: without ".txt"; any other file (a search may list any) without
-// its last extension, or whole when it is all extension.
-QString noteBaseName(const QString& path) {
-    const QString fileName = path.sliced(path.lastIndexOf(QLatin1Char('/')) + 1);
-    if (fileName.endsWith(kNoteExtension))
-        return fileName.chopped(kNoteExtension.size());
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? fileName.first(dot) : fileName;
-}
-
 Note readNoteFile(int folderFd, const QByteArray& fileName, const QString& path, qint64 maxSize,
                   FileFingerprint* fingerprint = nullptr) {
     const ParsedNoteName name = parseNoteFileName(noteBaseName(path));
@@ -102,8 +92,13 @@ public:
             return;
         Level& level = levels_.back();
         try {
-            level.node.notes.append(readNoteFile(entry.folderFd, entry.relativeName, entry.path,
-                                                 NoteRepository::kMaxNoteFileSize));
+            // The record is the file's name and status: nothing the workspace shows needs the
+            // bytes (opening reads the file again), and keeping them would hold the whole store
+            // in memory. A file of any size is listed without being opened.
+            const ParsedNoteName name = parseNoteFileName(noteBaseName(entry.path));
+            const QDateTime changed =
+                changeTimeAt(entry.folderFd, entry.relativeName.constData(), entry.path);
+            level.node.notes.append(Note{name.id, name.title, QString(), changed, entry.path});
             level.lines.append(QStringLiteral("Read note: ") + entry.path);
         } catch (const std::exception& e) {
             level.lines.append(QStringLiteral("Error parsing note file ") + entry.path +

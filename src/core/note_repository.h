@@ -30,15 +30,16 @@ public:
 
     // Steps of getNotes that follow the path lookup: safe on a worker thread. Raises when the
     // storage folder itself cannot be listed; a folder below it that cannot be listed is left
-    // out with one log line, and only regular files are read as notes.
+    // out with one log line, and only regular files are listed as notes. A note's record holds its
+    // name, id, path and change time, never its content: the files are not opened.
     // `stopRequested`, when given, is asked between entries; once it answers true the scan
-    // ends by raising ScanStopped, so a load that a newer one replaced stops reading.
+    // ends by raising ScanStopped, so a load that a newer one replaced stops walking.
     static FolderNode scanStorage(const QString& dataPath,
                                   const std::function<bool()>& stopRequested = {});
     static FolderNode _scanDirectory(const QString& folder,
                                      const std::function<bool()>& stopRequested = {});
 
-    // Largest file read as a note; no note can be this large, and reading it would only cost.
+    // Largest file opened as a note; no note can be this large, and reading it would only cost.
     static constexpr qint64 kMaxNoteFileSize = 64LL * 1024 * 1024;
 
     // One note file, not decrypted: the title and id from its name, its Base64 text as UTF-8,

@@ -3,10 +3,15 @@
 #include "core/debug_log.h"
 #include "core/file_io.h"
 #include "core/folder_walk.h"
+#include "core/note.h"
+#include "core/note_repository.h"
 
 #include <QFile>
+#include <fcntl.h>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace kelvara {
@@ -39,6 +44,25 @@ bool nameMatches(std::string_view name, const QString& needle, const std::string
         .contains(needle);
 }
 
+// The row of the file `name` in the open folder `folderFd`: what opening it would give, short
+// of its content. A file that is no regular file, larger than a note can be, not readable by
+// this user, or whose name holds an id too large is an empty row, as opening it fails.
+FoundFileRow describe(int folderFd, const char* name, const QString& path) {
+    FoundFileRow row;
+    try {
+        row.title = parseNoteFileName(noteBaseName(path)).title;
+    } catch (const std::exception&) {
+        return {};
+    }
+    struct stat st {};
+    row.readable = ::fstatat(folderFd, name, &st, 0) == 0 && S_ISREG(st.st_mode) &&
+                   static_cast<qint64>(st.st_size) <= NoteRepository::kMaxNoteFileSize &&
+                   ::faccessat(folderFd, name, R_OK, AT_EACCESS) == 0;
+    if (!row.readable)
+        row.title.clear();
+    return row;
+}
+
 // Collects the matching regular files as the walk meets them.
 class SearchWalk : public FolderWalkHandler {
 public:
@@ -47,6 +71,7 @@ public:
           needleIsAscii_(isAscii(asciiNeedle_)), cancel_(cancel) {}
 
     QStringList files;
+    QList<FoundFileRow> rows;
 
     bool stopRequested() override { return cancel_.load(std::memory_order_relaxed); }
 
@@ -59,8 +84,10 @@ public:
         // A save's temporary file is no note, even when a save was cut off before its rename.
         if (name.starts_with('.') && isTemporaryFileName(QFile::decodeName(entry.name)))
             return;
-        if (nameMatches(name, needle_, asciiNeedle_, needleIsAscii_, buffer_))
+        if (nameMatches(name, needle_, asciiNeedle_, needleIsAscii_, buffer_)) {
             files.append(entry.path);
+            rows.append(describe(entry.folderFd, entry.relativeName.constData(), entry.path));
+        }
     }
 
     // One folder that cannot be read costs its own files only.
@@ -88,7 +115,16 @@ FileSearchResult listFilesByName(const QString& folder, const QString& query,
         result.error = e.message();
     }
     result.files = std::move(walk.files);
+    result.rows = std::move(walk.rows);
     return result;
+}
+
+QList<FoundFileRow> describeFoundFiles(const QStringList& files) {
+    QList<FoundFileRow> rows;
+    rows.reserve(files.size());
+    for (const QString& path : files)
+        rows.append(describe(AT_FDCWD, QFile::encodeName(path).constData(), path));
+    return rows;
 }
 
 } // namespace kelvara

@@ -6,6 +6,7 @@
 
 #include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
+#include <limits>
 #include <utility>
 
 namespace kelvara {
@@ -55,6 +56,11 @@ void NoteViewModel::setState(std::shared_ptr<const NoteLoadState> state) {
         return;
     state_ = std::move(state);
     emit stateChanged();
+}
+
+NoteViewModel::~NoteViewModel() {
+    // No load has this number, so every running scan finds itself replaced.
+    newestLoad_->store(std::numeric_limits<quint64>::max());
 }
 
 QFuture<void> NoteViewModel::loadNotes() {

@@ -45,6 +45,9 @@ public:
     // Starts the first load at once.
     explicit NoteViewModel(NoteRepository* repository, QObject* parent = nullptr,
                            StorageScan scan = &NoteRepository::scanStorage);
+    // A scan still running is told to stop: nothing can take its result any more, and the
+    // program's end must not wait for a large store to be walked.
+    ~NoteViewModel() override;
 
     std::shared_ptr<const NoteLoadState> state() const { return state_; }
     NoteRepository* repository() const { return repository_; }

@@ -11,22 +11,40 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 namespace kelvara {
 
 namespace {
 
 // As a person reads a listing: "Note 2" before "note 10", whatever the letter case.
-void sortByRelativePath(QStringList& files, const QString& folder) {
+// Orders the found files, and their rows with them, by their path below `folder`.
+void sortByRelativePath(FileSearchResult& found, const QString& folder) {
     // The "C" locale compares code points and knows no numbers: read as English then.
     QCollator collator(QLocale().language() == QLocale::C ? QLocale(QLocale::English) : QLocale());
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     const qsizetype skip = folder.size() + 1;
-    std::stable_sort(files.begin(), files.end(), [&](const QString& a, const QString& b) {
-        return collator.compare(QStringView(a).sliced(std::min(skip, a.size())),
-                                QStringView(b).sliced(std::min(skip, b.size()))) < 0;
+    const QStringList& files = found.files;
+    std::vector<qsizetype> order(static_cast<size_t>(files.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+        return collator.compare(QStringView(files[a]).sliced(std::min(skip, files[a].size())),
+                                QStringView(files[b]).sliced(std::min(skip, files[b].size()))) < 0;
     });
+    const bool withRows = found.rows.size() == files.size();
+    QStringList sortedFiles;
+    QList<FoundFileRow> sortedRows;
+    sortedFiles.reserve(files.size());
+    for (const qsizetype i : order) {
+        sortedFiles.append(files[i]);
+        if (withRows)
+            sortedRows.append(found.rows[i]);
+    }
+    found.files = std::move(sortedFiles);
+    if (withRows)
+        found.rows = std::move(sortedRows);
 }
 
 } // namespace
@@ -39,6 +57,8 @@ NotesScreenState NotesScreenState::copyWith(Changes changes) const {
         next.activeNoteIndex = *changes.activeNoteIndex;
     if (changes.foundFiles)
         next.foundFiles = std::move(*changes.foundFiles);
+    if (changes.foundRows)
+        next.foundRows = std::move(*changes.foundRows);
     if (changes.isLoading)
         next.isLoading = *changes.isLoading;
     if (changes.dataPath)
@@ -187,10 +207,12 @@ void NotesScreenStateNotifier::resetState() {
     install(NotesScreenState{});
 }
 
-void NotesScreenStateNotifier::setFoundFiles(const QStringList& files) {
+void NotesScreenStateNotifier::setFoundFiles(const QStringList& files,
+                                             const QList<FoundFileRow>& rows) {
     {
         NotesScreenState::Changes c;
         c.foundFiles = files;
+        c.foundRows = rows.size() == files.size() ? rows : QList<FoundFileRow>();
         install(state_.copyWith(std::move(c)));
     }
 }
@@ -212,13 +234,14 @@ QFuture<bool> NotesScreenStateNotifier::searchFilesByName(const QString& folderP
     const bool reuse = shownSearch_ && !state_.isLoading && shownSearch_->folder == folderPath &&
                        shownSearch_->query == query;
     const QStringList previous = state_.foundFiles;
+    const QList<FoundFileRow> previousRows = state_.foundRows;
     shownSearch_.reset();
 
     setLoading(true);
     setFoundFiles({});
 
     if (reuse) {
-        setFoundFiles(previous);
+        setFoundFiles(previous, previousRows);
         setLoading(false);
         shownSearch_ = SearchRun{folderPath, query};
         return QtFuture::makeReadyFuture(true);
@@ -231,7 +254,11 @@ QFuture<bool> NotesScreenStateNotifier::searchFilesByName(const QString& folderP
             if (!QFileInfo(folderPath).isDir())
                 return {};
             FileSearchResult found = list(folderPath, query, *cancel);
-            sortByRelativePath(found.files, folderPath);
+            // A listing that did not describe its rows still hands over rows: the list that
+            // shows them must not read the disk.
+            if (found.rows.size() != found.files.size())
+                found.rows = describeFoundFiles(found.files);
+            sortByRelativePath(found, folderPath);
             return found;
         });
     auto published = std::make_shared<QPromise<bool>>();
@@ -243,7 +270,7 @@ QFuture<bool> NotesScreenStateNotifier::searchFilesByName(const QString& folderP
             if (latest) {
                 if (!r.error.isEmpty())
                     debugLog(QStringLiteral("Error searching files: ") + r.error);
-                setFoundFiles(r.files);
+                setFoundFiles(r.files, r.rows);
                 setLoading(false);
                 if (r.error.isEmpty())
                     shownSearch_ = SearchRun{folderPath, query};

@@ -22,6 +22,9 @@ struct NotesScreenState {
     QList<OpenNote> openNotes;
     int activeNoteIndex = -1;
     QStringList foundFiles; // paths, by their path below the searched folder
+    // What each found file's row shows, in the same order; empty when the files came without
+    // them (a row then shows the title its name gives).
+    QList<FoundFileRow> foundRows;
     bool isLoading = false;
     std::optional<QString> dataPath;
 
@@ -29,6 +32,7 @@ struct NotesScreenState {
         std::optional<QList<OpenNote>> openNotes;
         std::optional<int> activeNoteIndex;
         std::optional<QStringList> foundFiles;
+        std::optional<QList<FoundFileRow>> foundRows;
         std::optional<bool> isLoading;
         std::optional<QString> dataPath;
     };
@@ -59,7 +63,7 @@ public:
     void clearSelectedNote();
     // Releases every tab's resources and installs a fresh record.
     void resetState();
-    void setFoundFiles(const QStringList& files);
+    void setFoundFiles(const QStringList& files, const QList<FoundFileRow>& rows = {});
     void setLoading(bool flag);
 
     // Installs the tabs and active index as given, leaving the selection cells alone (the

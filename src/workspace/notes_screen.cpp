@@ -214,13 +214,9 @@ QWidget* NotesScreen::_buildLeftPanel() {
 
     connect(results_, &SearchResultsList::resultTapped, this, [this](const QString& path) {
         debugLog(QStringLiteral("Search result tapped: ") + path);
-        for (int row = 0; row < results_->resultsModel()->rowCount(); ++row) {
-            if (results_->resultsModel()->pathAt(row) != path)
-                continue;
-            if (const std::optional<Note>& note = results_->resultsModel()->noteAt(row))
-                workspace_->searchResultTapped(*note, path);
-            return;
-        }
+        // Read now: the rows show what the search found, never the file's content.
+        if (const std::optional<Note> note = NotesWorkspace::_readNoteFromFile(path))
+            workspace_->searchResultTapped(*note, path);
     });
     connect(results_, &SearchResultsList::deleteRequested, workspace_,
             &NotesWorkspace::confirmAndDeleteFile);
@@ -407,7 +403,7 @@ void NotesScreen::refreshLeft() {
         break;
     case LeftPanelContent::Results:
         if (!resultsShown_ || shownResults_ != state.foundFiles || shownResultsRoot_ != root) {
-            results_->resultsModel()->setResults(state.foundFiles, root);
+            results_->resultsModel()->setResults(state.foundFiles, state.foundRows, root);
             shownResults_ = state.foundFiles;
             shownResultsRoot_ = root;
             resultsShown_ = true;

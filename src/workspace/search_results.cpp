@@ -22,11 +22,12 @@ constexpr int kButton = 40;
 
 // ---- SearchResultsModel --------------------------------------------------------------------
 
-void SearchResultsModel::setResults(const QStringList& files, const QString& dataPath) {
+void SearchResultsModel::setResults(const QStringList& files, const QList<FoundFileRow>& rows,
+                                    const QString& dataPath) {
     beginResetModel();
     files_ = files;
+    rows_ = rows.size() == files.size() ? rows : QList<FoundFileRow>();
     dataPath_ = dataPath;
-    rows_.assign(static_cast<size_t>(files_.size()), Row{});
     endResetModel();
 }
 
@@ -42,13 +43,18 @@ int SearchResultsModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(files_.size());
 }
 
-const std::optional<Note>& SearchResultsModel::noteAt(int row) const {
-    Row& entry = rows_.at(static_cast<size_t>(row));
-    if (!entry.read) {
-        entry.read = true;
-        entry.note = NotesWorkspace::_readNoteFromFile(files_.at(row));
+bool SearchResultsModel::isReadable(int row) const {
+    return rows_.isEmpty() || rows_.at(row).readable;
+}
+
+QString SearchResultsModel::titleAt(int row) const {
+    if (!rows_.isEmpty())
+        return rows_.at(row).title;
+    try {
+        return parseNoteFileName(noteBaseName(files_.at(row))).title;
+    } catch (const std::exception&) {
+        return {};
     }
-    return entry.note;
 }
 
 QVariant SearchResultsModel::data(const QModelIndex& index, int role) const {
@@ -58,15 +64,17 @@ QVariant SearchResultsModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case PathRole:
         return files_.at(row);
+    case ReadableRole:
+        return isReadable(row);
     case RelativePathRole:
     case Qt::AccessibleDescriptionRole:
-        return noteAt(row) ? relativeResultPath(files_.at(row), dataPath_) : QString();
+        return isReadable(row) ? relativeResultPath(files_.at(row), dataPath_) : QString();
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
     case Qt::ToolTipRole:
-        return noteAt(row) ? noteAt(row)->title : QString();
+        return isReadable(row) ? titleAt(row) : QString();
     case SelectedRole:
-        return noteAt(row) && selectedPath_ && *selectedPath_ == noteAt(row)->filePath;
+        return isReadable(row) && selectedPath_ && *selectedPath_ == files_.at(row);
     default:
         return {};
     }
@@ -78,12 +86,9 @@ QRect SearchResultDelegate::deleteButtonRect(const QRect& row) {
     return {row.right() - kPadH - kButton + 8, row.center().y() - kButton / 2, kButton, kButton};
 }
 
-QSize SearchResultDelegate::sizeHint(const QStyleOptionViewItem& option,
-                                     const QModelIndex& index) const {
-    // A row whose file is gone takes no room.
-    if (index.data(Qt::DisplayRole).toString().isEmpty() &&
-        index.data(SearchResultsModel::RelativePathRole).toString().isEmpty())
-        return {option.rect.width(), 0};
+QSize SearchResultDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    // Every row is alike, so the list lays out thousands of rows without asking each; an empty
+    // row is hidden by the list instead.
     return {option.rect.width(), kRowHeight};
 }
 
@@ -137,15 +142,23 @@ SearchResultsList::SearchResultsList(QWidget* parent)
     setSelectionMode(QAbstractItemView::NoSelection);
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
-    setUniformItemSizes(false);
+    setUniformItemSizes(true);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    connect(model_, &QAbstractItemModel::modelReset, this, &SearchResultsList::hideEmptyRows);
+}
+
+void SearchResultsList::hideEmptyRows() {
+    // A reset forgets hidden rows; a file that cannot be opened takes no room.
+    for (int row = 0; row < model_->rowCount(); ++row)
+        if (!model_->isReadable(row))
+            setRowHidden(row, true);
 }
 
 bool SearchResultsList::isVisibleRow(const QModelIndex& index) const {
-    return index.isValid() && model_->noteAt(index.row()).has_value();
+    return index.isValid() && model_->isReadable(index.row());
 }
 
 void SearchResultsList::mouseReleaseEvent(QMouseEvent* event) {

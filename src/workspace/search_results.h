@@ -1,44 +1,43 @@
 #pragma once
 
 #include "core/note.h"
+#include "state/file_search.h"
 
 #include <QAbstractListModel>
 #include <QListView>
 #include <QStyledItemDelegate>
 #include <optional>
-#include <vector>
 
 namespace kelvara {
 
-// The files of the last search. A row's note is read from its file when the row is first
-// wanted after the results changed; a file that cannot be read gives an empty row.
+// The files of the last search, with what their rows show as the search found it: the model
+// never reads a file (the file is read when the user opens it). A file that cannot be opened
+// gives an empty row, which the list hides.
 class SearchResultsModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { PathRole = Qt::UserRole + 1, RelativePathRole, SelectedRole };
+    enum Role { PathRole = Qt::UserRole + 1, RelativePathRole, SelectedRole, ReadableRole };
 
     using QAbstractListModel::QAbstractListModel;
 
-    // Rebuilds every row (the files are read again as rows are wanted).
-    void setResults(const QStringList& files, const QString& dataPath);
+    // `rows` is one per file; without them a row shows the title its file name gives.
+    void setResults(const QStringList& files, const QList<FoundFileRow>& rows,
+                    const QString& dataPath);
     void setSelectedPath(const std::optional<QString>& path);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
-    // The note of a row, read now if it was not yet.
-    const std::optional<Note>& noteAt(int row) const;
+    bool isReadable(int row) const;
     const QString& pathAt(int row) const { return files_.at(row); }
 
 private:
-    struct Row {
-        bool read = false;
-        std::optional<Note> note;
-    };
+    QString titleAt(int row) const;
+
     QStringList files_;
+    QList<FoundFileRow> rows_;
     QString dataPath_;
     std::optional<QString> selectedPath_;
-    mutable std::vector<Row> rows_;
 };
 
 // Draws a result: the relative path above the bold title, the bin at the end, blue when it is
@@ -75,6 +74,7 @@ protected:
 
 private:
     bool isVisibleRow(const QModelIndex& index) const;
+    void hideEmptyRows();
 
     SearchResultsModel* model_;
 };

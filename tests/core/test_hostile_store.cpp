@@ -133,10 +133,10 @@ void TestHostileStore::oneBadEntryNeverTakesTheStoreDown_data() {
     QTest::newRow("link to a FIFO")
         << Hostile::LinkToFifo << QStringList() << none
         << QStringLiteral("link.txt\tnot a regular file") << QStringList();
+    // A load lists notes by name and status without opening them.
     QTest::newRow("file nobody may read")
-        << Hostile::UnreadableFile << QStringList()
-        << QStringLiteral("Error parsing note file STORE/locked.txt: Cannot open file, path = "
-                          "'STORE/locked.txt' (Permission denied)")
+        << Hostile::UnreadableFile << QStringList{QStringLiteral("locked.txt")}
+        << QStringLiteral("Read note: STORE/locked.txt")
         << QStringLiteral("locked.txt\tunreadable: Permission denied") << QStringList();
     QTest::newRow("folder nobody may read")
         << Hostile::UnreadableFolder << QStringList()
@@ -152,9 +152,8 @@ void TestHostileStore::oneBadEntryNeverTakesTheStoreDown_data() {
         << none << QStringLiteral(".kelvara-save-abcdef.txt\tok")
         << QStringList{QStringLiteral(".kelvara-save-Ab12Cd")};
     QTest::newRow("2 GiB sparse file")
-        << Hostile::HugeSparseFile << QStringList()
-        << QStringLiteral("Error parsing note file STORE/big.txt: Cannot read file, path = "
-                          "'STORE/big.txt' (File too large)")
+        << Hostile::HugeSparseFile << QStringList{QStringLiteral("big.txt")}
+        << QStringLiteral("Read note: STORE/big.txt")
         << QStringLiteral("big.txt\ttoo large (over 64 MiB)") << QStringList();
 }
 

@@ -1,3 +1,4 @@
+#include "common/note_open_counter.h"
 #include "common/sandbox.h"
 #include "core/encryption_service.h"
 #include "core/errors.h"
@@ -13,6 +14,7 @@
 using namespace kelvara;
 using kelvara::test::failureText;
 using kelvara::test::LogCapture;
+using kelvara::test::NoteOpenCounter;
 using kelvara::test::ReadOnlyFolder;
 using kelvara::test::Sandbox;
 
@@ -55,6 +57,7 @@ private slots:
     void noteFileNames();
     void scanLayout();
     void badNoteFilesAreLeftOut();
+    void scanKeepsNamesNotContents();
     void scanLogFollowsTheWalk();
     void scanStopsWhenAsked();
     void scanFollowsLinksWithoutLooping();
@@ -269,7 +272,7 @@ void TestNoteRepository::scanLayout() {
     const Note& report = tree.notes[2];
     QCOMPARE(report.id, std::optional<qint64>(2024));
     QCOMPARE(report.filePath, s + QStringLiteral("/Report_2024.txt"));
-    QCOMPARE(report.content.toLatin1(), storedNote());
+    QVERIFY(report.content.isEmpty());
     QVERIFY(report.date.isValid());
     QCOMPARE(tree.subFolders.size(), 1);
     QVERIFY(tree.subFolders[0].notes.isEmpty());
@@ -283,7 +286,6 @@ void TestNoteRepository::badNoteFilesAreLeftOut() {
     useStorage();
     const QString s = storage();
     Sandbox::writeFile(s + QStringLiteral("/good.txt"), storedNote());
-    Sandbox::writeFile(s + QStringLiteral("/latin1.txt"), QByteArray("caf\xe9", 4));
     Sandbox::writeFile(s + QStringLiteral("/Big_12345678901234567890.txt"), storedNote());
     Sandbox::writeFile(s + QStringLiteral("/empty.txt"), QByteArray());
 
@@ -292,11 +294,48 @@ void TestNoteRepository::badNoteFilesAreLeftOut() {
     QStringList sorted = titles(tree.notes);
     sorted.sort();
     QCOMPARE(sorted, (QStringList{QStringLiteral("empty"), QStringLiteral("good")}));
-    QVERIFY(
-        log.contains(QStringLiteral("Error parsing note file ") + s +
-                     QStringLiteral("/latin1.txt: FormatException: Invalid UTF-8 byte sequence")));
-    QVERIFY(log.anyStartsWith(QStringLiteral("Error parsing note file ") + s +
-                              QStringLiteral("/Big_12345678901234567890.txt: ")));
+    QVERIFY(log.contains(QStringLiteral("Error parsing note file ") + s +
+                         QStringLiteral("/Big_12345678901234567890.txt: FormatException: Invalid "
+                                        "radix-10 number (the id does not fit in 64 bits)")));
+}
+
+// A load lists the notes without opening one: the records carry names, never contents, so a
+// store of any size costs memory by its names, and a file past the note size limit (or one
+// that is not UTF-8) is listed like any other.
+void TestNoteRepository::scanKeepsNamesNotContents() {
+    useStorage();
+    const QString s = storage();
+    QDir(s).mkpath(QStringLiteral("a/b"));
+    Sandbox::writeFile(s + QStringLiteral("/one_7.txt"), storedNote());
+    Sandbox::writeFile(s + QStringLiteral("/latin1.txt"), QByteArray("caf\xe9", 4));
+    Sandbox::writeFile(s + QStringLiteral("/a/b/deep.txt"), storedNote());
+    QFile big(s + QStringLiteral("/a/huge.txt"));
+    QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(NoteRepository::kMaxNoteFileSize + 4096));
+    big.close();
+
+    NoteOpenCounter opens;
+    const FolderNode tree = repo_.getNotes();
+    QCOMPARE(opens.opened(), 0);
+
+    QStringList paths;
+    std::function<void(const FolderNode&)> collect = [&](const FolderNode& folder) {
+        for (const Note& note : folder.notes) {
+            QVERIFY2(note.content.isEmpty(), qPrintable(note.filePath));
+            QVERIFY(note.date.isValid());
+            paths << note.filePath.mid(s.size() + 1);
+        }
+        for (const FolderNode& sub : folder.subFolders)
+            collect(sub);
+    };
+    collect(tree);
+    paths.sort();
+    QCOMPARE(paths, (QStringList{QStringLiteral("a/b/deep.txt"), QStringLiteral("a/huge.txt"),
+                                 QStringLiteral("latin1.txt"), QStringLiteral("one_7.txt")}));
+    QCOMPARE(tree.notes.last().id, std::optional<qint64>(7));
+
+    // The counter sees what a read would do.
+    NoteRepository::readNote(s + QStringLiteral("/one_7.txt"));
+    QCOMPARE(opens.opened(), 1);
 }
 
 // The scan's lines are written a folder at a time; they must still come one per file, in the
@@ -305,11 +344,11 @@ void TestNoteRepository::scanLogFollowsTheWalk() {
     useStorage();
     const QString s = storage();
     for (const char* path : {"r1.txt", "r2.txt", "r3.txt", "a/a1.txt", "a/a2.txt", "a/deep/d.txt",
-                             "a/a3.txt", "b/b1.txt", "r4.txt", "bad.txt"}) {
+                             "a/a3.txt", "b/b1.txt", "r4.txt"}) {
         QDir(s).mkpath(QFileInfo(s + QLatin1Char('/') + QLatin1String(path)).path());
         Sandbox::writeFile(s + QLatin1Char('/') + QLatin1String(path), storedNote());
     }
-    Sandbox::writeFile(s + QStringLiteral("/bad.txt"), QByteArray("caf\xe9", 4));
+    Sandbox::writeFile(s + QStringLiteral("/bad_99999999999999999999.txt"), storedNote());
 
     QStringList expected;
     std::function<void(const std::filesystem::path&)> walk = [&](const auto& folder) {
@@ -317,9 +356,10 @@ void TestNoteRepository::scanLogFollowsTheWalk() {
             const QString path = QString::fromStdString(entry.path().native());
             if (entry.is_directory())
                 walk(entry.path());
-            else if (path.endsWith(QStringLiteral("bad.txt")))
+            else if (path.endsWith(QStringLiteral("_99999999999999999999.txt")))
                 expected.append(QStringLiteral("Error parsing note file ") + path +
-                                QStringLiteral(": FormatException: Invalid UTF-8 byte sequence"));
+                                QStringLiteral(": FormatException: Invalid radix-10 number (the "
+                                               "id does not fit in 64 bits)"));
             else
                 expected.append(QStringLiteral("Read note: ") + path);
         }

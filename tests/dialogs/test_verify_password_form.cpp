@@ -277,7 +277,7 @@ private slots:
         NoteRepository::insertNoteUnder(folder, note, kPassword);
         const kelvara::FolderNode scanned = NoteRepository::_scanDirectory(folder);
         QCOMPARE(scanned.notes.size(), 1);
-        const Note stored = scanned.notes.first();
+        const Note stored = NoteRepository::readNote(scanned.notes.first().filePath);
 
         form_->closeCard();
         form_ =

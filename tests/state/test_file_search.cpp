@@ -66,7 +66,7 @@ public:
         return [this](const QString& folder, const QString& query, const std::atomic_bool& cancel) {
             const int run = started_.fetch_add(1);
             if (run >= kRuns)
-                return FileSearchResult{{}, QStringLiteral("unexpected run"), false};
+                return FileSearchResult{{}, QStringLiteral("unexpected run"), false, {}};
             gates_[run].acquire();
             stopAsked_[run] = cancel.load();
             const FileSearchResult result = listFilesByName(folder, query, cancel);

@@ -3,12 +3,14 @@
 #include "core/errors.h"
 #include "state/app_scope.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QMutex>
 #include <QPointer>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 #include <atomic>
 #include <memory>
@@ -135,6 +137,7 @@ private slots:
     void overlappingLoadsShowTheNewest_data();
     void overlappingLoadsShowTheNewest();
     void scopeCreatesHoldersOnce();
+    void aRunningScanStopsWithTheModel();
 
 private:
     QString storage() const { return sandbox_->root() + QStringLiteral("/store"); }
@@ -359,6 +362,34 @@ void TestNoteViewModel::scopeCreatesHoldersOnce() {
     QCOMPARE(spy.count(), 2);
     QCOMPARE(scope.hasAnyUnsavedChangesProvider().value(), false);
     QTRY_COMPARE(scope.noteViewModelProvider().state()->kind, Kind::Loaded);
+}
+
+// The program's end waits for the thread pool: a scan of a large store still running must
+// stop when the view model goes, not walk to the end.
+void TestNoteViewModel::aRunningScanStopsWithTheModel() {
+    QDir().mkpath(storage());
+    QSemaphore started;
+    std::atomic<bool> stopped{false};
+    NoteRepository repo;
+    auto vm = std::make_unique<NoteViewModel>(
+        &repo, nullptr,
+        [&started, &stopped](const QString&, const std::function<bool()>& stopRequested) {
+            started.release();
+            // Stands for a walk far longer than the test waits below.
+            QDeadlineTimer longWalk(60000);
+            while (!longWalk.hasExpired()) {
+                if (stopRequested()) {
+                    stopped = true;
+                    throw ScanStopped{};
+                }
+                QThread::yieldCurrentThread();
+            }
+            return FolderNode{};
+        });
+    QVERIFY(started.tryAcquire(1, 10000));
+    vm.reset();
+    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    QVERIFY(stopped);
 }
 
 QTEST_GUILESS_MAIN(TestNoteViewModel)

@@ -1,3 +1,4 @@
+#include "common/note_open_counter.h"
 #include "common/widget_test_main.h"
 #include "editor/editor_view.h"
 #include "screen_fixture.h"
@@ -9,6 +10,7 @@
 #include <QTextCursor>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <sys/stat.h>
 
 using namespace kelvara;
 using namespace kelvara::test;
@@ -33,7 +35,8 @@ private slots:
     void relativeResultPath_data();
     void relativeResultPath();
     void searchRowsShowPathAndTitle();
-    void vanishedResultTakesNoRoom();
+    void unopenableResultTakesNoRoom();
+    void thousandsOfRowsReadNothing();
     void tappingAResultOpensIt();
 };
 
@@ -331,34 +334,52 @@ void TestWorkspaceWidgets::searchRowsShowPathAndTitle() {
     QCOMPARE(highlighted, 1);
 }
 
-void TestWorkspaceWidgets::vanishedResultTakesNoRoom() {
+// A file that opening could not read (no regular file, an id too large) is an empty row.
+void TestWorkspaceWidgets::unopenableResultTakesNoRoom() {
     ScreenFixture f;
-    const QString gone = f.put(QStringLiteral("gone.txt"));
+    f.put(QStringLiteral("Big_99999999999999999999.txt"));
     f.put(QStringLiteral("kept.txt"));
+    QCOMPARE(::mkfifo(QFile::encodeName(f.path(QStringLiteral("pipe.txt"))).constData(), 0600), 0);
     QVERIFY(f.waitForTree());
     f.typeSearch(QStringLiteral(".txt"));
     QVERIFY(f.waitForSearch());
     QTRY_COMPARE(f.screen->leftContent(), LeftPanelContent::Results);
-    QVERIFY(QFile::remove(gone));
-    // The rows are built again from the files found, as after any change of the results.
     SearchResultsList* list = f.screen->results();
-    list->resultsModel()->setResults(f.state().foundFiles, f.storage);
-    list->doItemsLayout();
-    QCOMPARE(list->resultsModel()->rowCount(), 2);
-    int empty = 0;
-    int full = 0;
+    QCOMPARE(list->resultsModel()->rowCount(), 2); // the FIFO is no regular file: not found
+    QStringList shown;
     for (int r = 0; r < 2; ++r) {
-        const QRect rect = list->visualRect(list->resultsModel()->index(r));
-        (rect.height() == 0 ? empty : full) += 1;
+        const QModelIndex index = list->resultsModel()->index(r);
+        if (list->visualRect(index).height() > 0)
+            shown << index.data(Qt::DisplayRole).toString();
+        else
+            QVERIFY(index.data(Qt::DisplayRole).toString().isEmpty());
     }
-    QCOMPARE(empty, 1);
-    QCOMPARE(full, 1);
+    QCOMPARE(shown, QStringList{QStringLiteral("kept")});
+}
 
-    // A reload of the store searches again: the file that went drops out of the results.
-    f.scope->noteViewModelProvider().loadNotes();
-    QTRY_COMPARE(f.state().foundFiles, QStringList{f.path(QStringLiteral("kept.txt"))});
+// The rows show what the search's worker found: showing and scrolling through thousands of
+// them opens no file on the UI thread.
+void TestWorkspaceWidgets::thousandsOfRowsReadNothing() {
+    ScreenFixture f;
+    constexpr int kFiles = 3000;
+    for (int i = 0; i < kFiles; ++i)
+        f.put(QStringLiteral("f%1/note %2.txt").arg(i / 100).arg(i));
+    QVERIFY(f.waitForTree());
+    NoteOpenCounter opens;
+    f.typeSearch(QStringLiteral("note"));
+    QVERIFY(f.waitForSearch());
     QTRY_COMPARE(f.screen->leftContent(), LeftPanelContent::Results);
-    QTRY_COMPARE(list->resultsModel()->rowCount(), 1);
+    SearchResultsList* list = f.screen->results();
+    QCOMPARE(list->resultsModel()->rowCount(), kFiles);
+    for (int step = 0; step < 4; ++step) {
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() * step / 3);
+        list->viewport()->grab();
+    }
+    const QModelIndex last = list->indexAt(list->viewport()->rect().center());
+    QVERIFY(last.isValid());
+    QVERIFY(last.data(Qt::DisplayRole).toString().startsWith(QStringLiteral("note ")));
+    QCOMPARE(opens.openedOnUiThread(), 0);
+    QCOMPARE(opens.opened(), 0);
 }
 
 void TestWorkspaceWidgets::tappingAResultOpensIt() {
