@@ -136,6 +136,7 @@ FindBar::FindBar(EditorView* view, QWidget* shortcutScope, QWidget* parent)
                 &FindBar::refreshHighlights);
         connect(view_->horizontalScrollBar(), &QScrollBar::valueChanged, this,
                 &FindBar::refreshHighlights);
+        viewport_ = view_->viewport();
         view_->viewport()->installEventFilter(this);
     }
     hide();
@@ -303,8 +304,8 @@ void FindBar::refreshHighlights() {
 }
 
 bool FindBar::eventFilter(QObject* watched, QEvent* event) {
-    if (view_ && watched == view_->viewport()) {
-        if (event->type() == QEvent::Resize)
+    if (viewport_ != nullptr && watched == viewport_) {
+        if (event->type() == QEvent::Resize && !view_.isNull())
             refreshHighlights();
         return QWidget::eventFilter(watched, event);
     }

@@ -75,6 +75,9 @@ private:
     void applyOptions();
 
     QPointer<EditorView> view_;
+    // Compared only, never used: its events also come while the view is being destroyed, when
+    // the view may no longer be looked at as an EditorView.
+    const QObject* viewport_ = nullptr;
     TextFinder* finder_;
     QLineEdit* findField_;
     QLabel* count_;
