@@ -310,16 +310,10 @@ QMenu* FoldableDirectoryTree::buildContextMenu(const QModelIndex& row) {
     menu->setAccessibleName(DirectoryTreeModel::kindOf(row) == DirectoryTreeModel::Kind::Folder
                                 ? tr("Folder actions")
                                 : tr("Note actions"));
-    auto add = [this, menu, path](const QString& text, RowActionStrip::Action action) {
-        QAction* a = menu->addAction(text);
-        connect(a, &QAction::triggered, this, [this, action, path] { runAction(action, path); });
-    };
-    if (kind == DirectoryTreeModel::Kind::Folder) {
-        add(tr("New Note"), RowActionStrip::Action::NewNote);
-        add(tr("New Folder"), RowActionStrip::Action::NewFolder);
-        add(tr("Delete Folder"), RowActionStrip::Action::DeleteFolder);
-    } else {
-        add(tr("Delete Note"), RowActionStrip::Action::DeleteNote);
+    for (const auto& entry : RowActionStrip::entriesFor(kind)) {
+        QAction* a = menu->addAction(entry.text);
+        connect(a, &QAction::triggered, this,
+                [this, action = entry.action, path] { runAction(action, path); });
     }
     return menu;
 }

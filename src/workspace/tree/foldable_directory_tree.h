@@ -59,6 +59,8 @@ public:
     NewEntryField* newEntryField() const;
     // The context menu of a row, built as the menu keys and the right button show it.
     QMenu* buildContextMenu(const QModelIndex& row);
+    // Runs one of a row's actions as its button or menu entry would.
+    void runAction(RowActionStrip::Action action, const QString& path);
 
 signals:
     void fileTapped(const QString& filePath);
@@ -78,7 +80,6 @@ private:
     void tapRow(const QModelIndex& row);
     void toggleRow(const QModelIndex& row);
     void deleteRow(const QModelIndex& row);
-    void runAction(RowActionStrip::Action action, const QString& path);
     void setHovered(const QModelIndex& row);
     void positionStrips();
     void refreshChangedFolders();

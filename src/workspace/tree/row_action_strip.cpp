@@ -135,4 +135,17 @@ QToolButton* RowActionStrip::button(Action action) const {
     return nullptr;
 }
 
+QList<RowActionStrip::Entry> RowActionStrip::entriesFor(DirectoryTreeModel::Kind kind) {
+    switch (kind) {
+    case DirectoryTreeModel::Kind::Folder:
+        return {{tr("New Note"), Action::NewNote},
+                {tr("New Folder"), Action::NewFolder},
+                {tr("Delete Folder"), Action::DeleteFolder}};
+    case DirectoryTreeModel::Kind::File:
+        return {{tr("Delete Note"), Action::DeleteNote}};
+    default:
+        return {};
+    }
+}
+
 } // namespace kelvara

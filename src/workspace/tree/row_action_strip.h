@@ -38,6 +38,14 @@ public:
 
     QToolButton* button(Action action) const;
 
+    struct Entry {
+        QString text;
+        Action action;
+    };
+    // What a row of this kind offers, in menu order: the context menu and the row's
+    // accessible actions are both made from this list, so they never disagree.
+    static QList<Entry> entriesFor(DirectoryTreeModel::Kind kind);
+
 signals:
     void triggered(RowActionStrip::Action action, const QString& path);
     // Shown or fully hidden: a file row gives the strip its width only while it is shown.
