@@ -38,6 +38,7 @@ depends="$(field Depends)"
 for need in libc6 libqt6widgets6 libqt6gui6 libqt6core6 libssl3 fonts-material-design-icons-iconfont; do
   [[ "$depends" == *"$need"* ]] || fail "Depends lacks $need: $depends"
 done
+[[ "$(field Recommends)" == *hunspell-dictionary* ]] || fail "Recommends names no spelling dictionary"
 [ "$(field Description | wc -l)" -ge 3 ] || fail "no long description"
 
 # Unpacked, the menu entry's launcher exists and leads to the program, and the tool runs.
