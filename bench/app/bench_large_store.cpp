@@ -139,6 +139,39 @@ qint64 statTree(const std::string& folder) {
     return total;
 }
 
+// What the folder tree needs on the UI thread to show the store's top level: its entries, and
+// for each folder whether it can be opened.
+double rootListingFloorMs(const Store& store) {
+    const QByteArray root = QFile::encodeName(store.root());
+    std::vector<double> ms;
+    for (int i = 0; i < 5; ++i) {
+        const qint64 start = monotonicNs();
+        DIR* dir = ::opendir(root.constData());
+        int folders = 0;
+        while (const dirent* entry = ::readdir(dir))
+            if (entry->d_type == DT_DIR && entry->d_name[0] != '.')
+                folders += ::faccessat(::dirfd(dir), entry->d_name, R_OK | X_OK, AT_EACCESS) == 0;
+        ::closedir(dir);
+        ms.push_back(static_cast<double>(monotonicNs() - start) / 1e6);
+        if (folders == 0)
+            std::abort();
+    }
+    return median(ms);
+}
+
+// The product's scan alone, in this process, as the view model's worker runs it.
+double scanMs(const Store& store) {
+    std::vector<double> ms;
+    for (int i = 0; i < 5; ++i) {
+        const qint64 start = monotonicNs();
+        const FolderNode tree = NoteRepository::scanStorage(store.root());
+        ms.push_back(static_cast<double>(monotonicNs() - start) / 1e6);
+        if (tree.subFolders.size() != store.notes / 10)
+            std::abort();
+    }
+    return median(ms);
+}
+
 double scanFloorMs(const Store& store) {
     const std::string root = QFile::encodeName(store.root()).toStdString();
     std::vector<double> ms;
@@ -260,6 +293,11 @@ void startAndQuit(const char* name, const Store& empty, const Store& large, int 
     line("  quit: window closed to process end", mean(largeQuit), "ms", text, quitRatio,
          "<= 1.5x, < 100 ms", quitRatio <= 1.5 && worstQuit < 100);
     std::printf("%-58s %9.1f ms\n", "    slowest quit of the large store", worstQuit);
+    const double alone = scanMs(large);
+    std::printf("%-58s %9.1f ms  against its floor %.1f ms: %.2fx\n",
+                "    bound: the scan alone, in this process", alone, scan, alone / scan);
+    std::printf("%-58s %9.1f ms\n", "    bound: top level listed with an access check per folder",
+                rootListingFloorMs(large));
 }
 
 void spinUntil(const std::function<bool()>& done) {
@@ -495,6 +533,8 @@ void save(const char* name, const Store& empty, const Store& large, int pairs) {
     std::printf("%-58s %9.1f ms  %-34s %7s  %-22s %s\n",
                 "  longest UI-thread gap, through both rescans", worstGap, text, "", "< 50 ms",
                 worstGap < 50 ? "ok" : "MISSED");
+    std::printf("%-58s %9.1f ms  (the save waits for one full rescan)\n",
+                "    bound: the scan's floor over this store", scanFloorMs(large));
 }
 
 } // namespace
