@@ -50,8 +50,11 @@ int runKelvara(QApplication& app, const std::function<void(KelvaraApp&)>& starte
 int finishKelvara(int exitCode) {
     // What is still running on the readers' workers was told to stop, or only frees memory: a
     // read may be stuck in a folder that does not answer, and a large store's tree takes longer
-    // to free than the rest of the end. Neither is waited for; the writes are.
-    if (readerPool().waitForDone(0))
+    // to free than the rest of the end. Neither is waited for beyond a moment; the writes are.
+    // The moment lets an ordinary store end the usual way, which among other things hands the
+    // clipboard's content to the desktop's clipboard manager.
+    constexpr int kGraceMs = 10;
+    if (readerPool().waitForDone(kGraceMs))
         return exitCode;
     QThreadPool::globalInstance()->waitForDone();
     std::fflush(nullptr);
