@@ -1,8 +1,8 @@
 // The notes workspace's own costs, each against a floor measured in the same run: a keystroke
 // with change tracking and the record update against the same keystroke in the editor alone,
-// the file-name search against the same walk done in-process with readdir, opening a note against
-// decrypt plus nlohmann parse, and the memory of open tabs. The program prints each ratio and
-// whether it meets its target.
+// opening a note against decrypt plus nlohmann parse, and the memory of open tabs. The program
+// prints each ratio and whether it meets its target. (The file-name search is measured over
+// large stores by bench_large_store.)
 
 #include "core/debug_log.h"
 #include "core/encryption_service.h"
@@ -20,10 +20,7 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <benchmark/benchmark.h>
-#include <cctype>
 #include <cstdio>
-#include <cstring>
-#include <dirent.h>
 #include <iostream>
 #include <malloc.h>
 #include <map>
@@ -179,98 +176,6 @@ void BM_Keystroke1mBackToLength(benchmark::State& s) {
     keystrokeBackToLength(s, 1, text1m());
 }
 
-// 10,000 files in 1,000 folders (ten folders of a hundred, each holding ten files).
-QString searchTree() {
-    static const QString root = [] {
-        const QString r = sandbox->path() + QStringLiteral("/tree");
-        for (int a = 0; a < 10; ++a)
-            for (int b = 0; b < 100; ++b) {
-                const QString folder = r + QStringLiteral("/f%1/g%2").arg(a).arg(b);
-                QDir().mkpath(folder);
-                for (int c = 0; c < 10; ++c) {
-                    QFile f(folder + QStringLiteral("/Note %1-%2.txt").arg(b).arg(c));
-                    if (f.open(QIODevice::WriteOnly))
-                        f.write("x");
-                }
-            }
-        return r;
-    }();
-    return root;
-}
-
-// The same walk in this process with nothing around it: each folder read with readdir, each
-// regular file's name lower-cased and matched, no worker, no record, no row.
-void walkMatching(const std::string& folder, const std::string& needle,
-                  std::vector<std::string>& found, std::string& lower) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr)
-        return;
-    std::vector<std::string> subFolders;
-    while (const dirent* entry = ::readdir(dir)) {
-        const char* name = entry->d_name;
-        if (entry->d_type == DT_DIR) {
-            if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
-                subFolders.push_back(folder + '/' + name);
-            continue;
-        }
-        if (entry->d_type != DT_REG)
-            continue;
-        lower.assign(name);
-        for (char& c : lower)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (lower.find(needle) != std::string::npos)
-            found.push_back(folder + '/' + name);
-    }
-    ::closedir(dir);
-    for (const std::string& sub : subFolders)
-        walkMatching(sub, needle, found, lower);
-}
-
-void BM_SearchFloor(benchmark::State& state) {
-    const std::string root = searchTree().toStdString();
-    std::string lower;
-    for (auto _ : state) {
-        std::vector<std::string> found;
-        walkMatching(root, "e 7-", found, lower);
-        if (found.size() != 100)
-            state.SkipWithError("the walk did not find the 100 files");
-        benchmark::DoNotOptimize(found.data());
-    }
-}
-
-double longestSearchGapMs = 0;
-
-void BM_Search(benchmark::State& state) {
-    const QString root = searchTree();
-    Workspace w(0, {});
-    for (auto _ : state) {
-        // A 1 ms timer on the UI thread: the longest gap between its ticks is the longest
-        // time the window could not have painted.
-        QElapsedTimer clock;
-        clock.start();
-        qint64 last = 0;
-        qint64 longest = 0;
-        QTimer ticker;
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            longest = std::max(longest, now - last);
-            last = now;
-        });
-        ticker.start(1);
-        // Alternate spellings of one query, so that no run reuses the results before it.
-        static bool upper = false;
-        upper = !upper;
-        QFuture<bool> done = w.ws->notifier().searchFilesByName(
-            root, upper ? QStringLiteral("E 7-") : QStringLiteral("e 7-"));
-        while (!done.isFinished())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        longest = std::max(longest, clock.nsecsElapsed() - last);
-        longestSearchGapMs = std::max(longestSearchGapMs, static_cast<double>(longest) / 1e6);
-        if (w.ws->notifier().state().foundFiles.size() != 100)
-            state.SkipWithError("the search did not find the 100 files");
-    }
-}
-
 // A 1 MiB note on disk, as the store writes it.
 QString bigNoteFile() {
     static const QString path = [] {
@@ -386,8 +291,6 @@ BENCHMARK(BM_Deletion1mFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Keystroke1mFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Keystroke1m)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Keystroke1mBackToLength)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchFloor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Search)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenReadDecrypt)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenBuild)->Unit(benchmark::kMillisecond);
@@ -423,10 +326,6 @@ int main(int argc, char** argv) {
     ratio(times, "keystroke, 1 MiB note", "BM_Keystroke1m", "BM_Keystroke1mFloor", 2.0);
     ratio(times, "keystroke back to the saved length, 1 MiB", "BM_Keystroke1mBackToLength",
           "BM_Deletion1mFloor", 2.0);
-    ratio(times, "searchFilesByName, 10,000 files in 1,000 folders", "BM_Search", "BM_SearchFloor",
-          1.5);
-    std::printf("%-70s %9.3f ms (target 16 ms)\n", "  longest UI-thread gap during the search",
-                longestSearchGapMs);
     ratio(times, "open a 1 MiB note to a built tab", "BM_Open", "BM_OpenFloor", 3.0);
 
     // Memory: ten notes of 100 KiB opened into tabs, against the process with none open.

@@ -6,5 +6,5 @@
 int main(int argc, char* argv[]) {
     kelvara::keepMemoryPrivate();
     QApplication app(argc, argv);
-    return kelvara::runKelvara(app);
+    return kelvara::finishKelvara(kelvara::runKelvara(app));
 }

@@ -7,9 +7,13 @@
 #include "app/window_manager.h"
 #include "dialogs/overlay_layer.h"
 #include "state/app_scope.h"
+#include "state/reader_pool.h"
 #include "workspace/notes_screen.h"
 
 #include <QApplication>
+#include <QThreadPool>
+#include <cstdio>
+#include <cstdlib>
 
 namespace kelvara {
 
@@ -41,6 +45,20 @@ int runKelvara(QApplication& app, const std::function<void(KelvaraApp&)>& starte
     if (started)
         started(root);
     return QApplication::exec();
+}
+
+int finishKelvara(int exitCode) {
+    // What is still running on the readers' workers was told to stop, or only frees memory: a
+    // read may be stuck in a folder that does not answer, and a large store's tree takes longer
+    // to free than the rest of the end. Neither is waited for beyond a moment; the writes are.
+    // The moment lets an ordinary store end the usual way, which among other things hands the
+    // clipboard's content to the desktop's clipboard manager.
+    constexpr int kGraceMs = 10;
+    if (readerPool().waitForDone(kGraceMs))
+        return exitCode;
+    QThreadPool::globalInstance()->waitForDone();
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
 }
 
 } // namespace kelvara

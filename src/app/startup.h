@@ -18,4 +18,9 @@ void installNotesScreen(KelvaraApp& root, AppScope& scope);
 // event loop runs. Returns the event loop's exit code.
 int runKelvara(QApplication& app, const std::function<void(KelvaraApp&)>& started = {});
 
+// The end of main, once runKelvara has returned and every read still running (a folder scan, a
+// file-name search) has been told to stop: returns `exitCode` when none is left after a moment;
+// otherwise lets the writes in flight finish and ends the process without waiting for the reads.
+int finishKelvara(int exitCode);
+
 } // namespace kelvara

@@ -63,8 +63,8 @@ QString verdictOf(const WalkEntry& entry, const std::optional<QString>& password
         return QStringLiteral("not a regular file");
     QByteArray content;
     try {
-        content = readFileWithChangeTimeAt(entry.folderFd, entry.relativeName.constData(),
-                                           entry.path, NoteRepository::kMaxNoteFileSize)
+        content = readFileWithChangeTimeAt(entry.folderFd, entry.relativeName, entry.path(),
+                                           NoteRepository::kMaxNoteFileSize)
                       .bytes;
     } catch (const NotRegularFileError&) {
         return QStringLiteral("not a regular file");
@@ -99,7 +99,7 @@ public:
 
     void entry(const WalkEntry& entry) override {
         if (entry.name.endsWith(".txt"))
-            verdicts.emplace_back(entry.path, verdictOf(entry, password_));
+            verdicts.emplace_back(entry.path(), verdictOf(entry, password_));
     }
     void folderFailed(const QString& path, const FileSystemError& error) override {
         verdicts.emplace_back(path, QStringLiteral("unreadable folder: ") +

@@ -14,6 +14,10 @@
 
 namespace kelvara {
 
+QString WalkEntry::path() const {
+    return *folderPrefix + QFile::decodeName(name.data());
+}
+
 namespace {
 
 // The identity of a folder as the system knows it: a link that leads back to a folder being
@@ -28,10 +32,14 @@ struct RawEntry {
 struct Frame {
     QString path;
     QString prefix;
-    DIR* dir = nullptr;  // open near the top of the tree only
+    // Open near the top of the tree: its entries are read one by one as the walk goes, so a
+    // large folder is never held in memory as a whole.
+    DIR* dir = nullptr;
     int anchorFd = -1;   // what the folder's entries are opened relative to
     QByteArray relative; // the folder below anchorFd; empty when anchorFd is its own
     FolderId id{};
+    // A folder deeper than the open ones is listed whole and closed at once: it cannot stay
+    // open while its sub-folders are walked.
     std::vector<RawEntry> entries;
     std::size_t next = 0;
 };
@@ -42,14 +50,30 @@ FileSystemError listingError(const QString& path, int err) {
                            err);
 }
 
-QByteArray below(const QByteArray& relative, const QByteArray& name) {
-    return relative.isEmpty() ? name : relative + '/' + name;
+bool isDotOrDotDot(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-// Opens the folder and reads its whole listing before any entry is looked at. Returns 0, or
-// the error number; `looped` is set instead when the folder is one of `ancestors`.
-int openAndList(int anchorFd, const char* relative, FollowLinks follow,
-                const std::set<FolderId>& ancestors, Frame& frame, bool& looped) {
+// The next entry of `dir` other than "." and "..", or null at the end; `err` is set when the
+// listing failed.
+const dirent* readEntry(DIR* dir, int& err) {
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr) {
+            err = errno;
+            return nullptr;
+        }
+        if (!isDotOrDotDot(entry->d_name))
+            return entry;
+    }
+}
+
+// Opens the folder; with `keepOpen` its entries are read later, else it is listed whole and
+// closed. Returns 0, or the error number; `looped` is set instead when the folder is one of
+// `ancestors`.
+int openFolder(int anchorFd, const char* relative, FollowLinks follow,
+               const std::set<FolderId>& ancestors, bool keepOpen, Frame& frame, bool& looped) {
     const int flags =
         O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow == FollowLinks::Yes ? 0 : O_NOFOLLOW);
     const int fd = ::openat(anchorFd, relative, flags);
@@ -73,34 +97,43 @@ int openAndList(int anchorFd, const char* relative, FollowLinks follow,
         ::close(fd);
         return err;
     }
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (entry == nullptr) {
-            if (errno != 0) {
-                const int err = errno;
-                ::closedir(dir);
-                return err;
-            }
-            break;
-        }
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            frame.entries.push_back({QByteArray(entry->d_name), entry->d_type});
+    if (keepOpen) {
+        frame.dir = dir;
+        return 0;
     }
-    frame.dir = dir;
-    return 0;
+    int err = 0;
+    while (const dirent* entry = readEntry(dir, err))
+        frame.entries.push_back({QByteArray(entry->d_name), entry->d_type});
+    ::closedir(dir);
+    return err;
 }
 
 // What an entry is, from the listing where it tells, else from its status.
-unsigned char kindOf(int anchorFd, const QByteArray& relative, unsigned char listed,
-                     FollowLinks follow) {
+unsigned char kindOf(int anchorFd, const char* relative, unsigned char listed, FollowLinks follow) {
     if (listed != DT_UNKNOWN && (listed != DT_LNK || follow == FollowLinks::No))
         return listed;
     struct stat st {};
-    if (::fstatat(anchorFd, relative.constData(), &st,
-                  follow == FollowLinks::Yes ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
+    if (::fstatat(anchorFd, relative, &st, follow == FollowLinks::Yes ? 0 : AT_SYMLINK_NOFOLLOW) !=
+        0)
         return DT_UNKNOWN;
     return S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
+}
+
+// The next entry of `frame`: its name (NUL-terminated, valid until the frame is read again)
+// and its listed type, or null at the end, with `err` set when the listing failed.
+const char* nextEntry(Frame& frame, unsigned char& type, int& err) {
+    if (frame.dir != nullptr) {
+        const dirent* entry = readEntry(frame.dir, err);
+        if (entry == nullptr)
+            return nullptr;
+        type = entry->d_type;
+        return entry->d_name;
+    }
+    if (frame.next == frame.entries.size())
+        return nullptr;
+    const RawEntry& raw = frame.entries[frame.next++];
+    type = raw.type;
+    return raw.name.constData();
 }
 
 } // namespace
@@ -119,8 +152,8 @@ bool walkFolderTree(const QString& root, FollowLinks follow, FolderWalkHandler& 
         Frame frame;
         bool looped = false;
         const QByteArray native = QFile::encodeName(root);
-        if (const int err = openAndList(AT_FDCWD, native.constData(), FollowLinks::Yes, ancestors,
-                                        frame, looped))
+        if (const int err = openFolder(AT_FDCWD, native.constData(), FollowLinks::Yes, ancestors,
+                                       true, frame, looped))
             throw listingError(root, err);
         frame.path = root;
         frame.prefix = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
@@ -130,9 +163,18 @@ bool walkFolderTree(const QString& root, FollowLinks follow, FolderWalkHandler& 
     }
     handler.enterFolder(root);
 
+    QByteArray relativeBuffer;
     while (!stack.empty()) {
         Frame& top = stack.back();
-        if (top.next == top.entries.size()) {
+        unsigned char listed = DT_UNKNOWN;
+        int err = 0;
+        const char* name = nextEntry(top, listed, err);
+        if (name == nullptr) {
+            if (err != 0) {
+                if (stack.size() == 1)
+                    throw listingError(top.path, err);
+                handler.folderFailed(top.path, listingError(top.path, err));
+            }
             const QString path = std::move(top.path);
             if (top.dir != nullptr)
                 ::closedir(top.dir);
@@ -143,21 +185,25 @@ bool walkFolderTree(const QString& root, FollowLinks follow, FolderWalkHandler& 
         }
         if (handler.stopRequested())
             return false;
-        const RawEntry& raw = top.entries[top.next++];
-        const QByteArray relative = below(top.relative, raw.name);
-        const QString path = top.prefix + QFile::decodeName(raw.name);
-        const unsigned char kind = kindOf(top.anchorFd, relative, raw.type, follow);
+        const char* relative = name;
+        if (!top.relative.isEmpty()) {
+            relativeBuffer = top.relative + '/' + name;
+            relative = relativeBuffer.constData();
+        }
+        const unsigned char kind = kindOf(top.anchorFd, relative, listed, follow);
         if (kind != DT_DIR) {
             handler.entry(
-                WalkEntry{top.anchorFd, relative, raw.name, path,
+                WalkEntry{top.anchorFd, relative, QByteArrayView(name), &top.prefix,
                           kind == DT_REG ? WalkEntry::Kind::File : WalkEntry::Kind::Other});
             continue;
         }
+        const QString path = top.prefix + QFile::decodeName(name);
+        const bool keepOpen = stack.size() < kMaxOpenFolders;
         Frame child;
         bool looped = false;
-        if (const int err =
-                openAndList(top.anchorFd, relative.constData(), follow, ancestors, child, looped)) {
-            handler.folderFailed(path, listingError(path, err));
+        if (const int openErr =
+                openFolder(top.anchorFd, relative, follow, ancestors, keepOpen, child, looped)) {
+            handler.folderFailed(path, listingError(path, openErr));
             continue;
         }
         if (looped) {
@@ -166,13 +212,11 @@ bool walkFolderTree(const QString& root, FollowLinks follow, FolderWalkHandler& 
         }
         child.path = path;
         child.prefix = path + QLatin1Char('/');
-        if (stack.size() < kMaxOpenFolders) {
+        if (keepOpen) {
             child.anchorFd = ::dirfd(child.dir);
         } else {
-            ::closedir(child.dir);
-            child.dir = nullptr;
             child.anchorFd = top.anchorFd;
-            child.relative = relative;
+            child.relative = QByteArray(relative);
         }
         ancestors.insert(child.id);
         stack.push_back(std::move(child)); // `top` is not used past this point

@@ -3,12 +3,14 @@
 #include "errors.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <cstddef>
 
 namespace kelvara {
 
-// One entry of a folder met by walkFolderTree, other than a folder that is walked.
+// One entry of a folder met by walkFolderTree, other than a folder that is walked. Valid during
+// the call only: the walk reads the folder as it goes and keeps no listing of its own.
 struct WalkEntry {
     enum class Kind {
         File,  // a regular file
@@ -16,12 +18,16 @@ struct WalkEntry {
                // are not followed)
     };
     // The entry is opened with openat(folderFd, relativeName, ...): no walk of the whole path
-    // per file. Valid during the call only.
+    // per file.
     int folderFd = -1;
-    QByteArray relativeName;
-    QByteArray name; // the entry's own name
-    QString path;    // the full path, for results and messages
+    const char* relativeName = nullptr;
+    QByteArrayView name;                   // the entry's own name, followed by a NUL
+    const QString* folderPrefix = nullptr; // the folder's path ending in '/'
     Kind kind = Kind::Other;
+
+    // The full path, for results and messages. Built on request: most entries of a large
+    // tree need none.
+    QString path() const;
 };
 
 // What a walk reports, in the order of a depth-first walk in listing order: a folder's
@@ -31,13 +37,14 @@ public:
     virtual ~FolderWalkHandler() = default;
     // Asked before each entry; once true the walk ends.
     virtual bool stopRequested() { return false; }
-    // A folder whose listing was read, the root included, before its first entry.
+    // A folder opened for reading, the root included, before its first entry.
     virtual void enterFolder(const QString& path) { (void)path; }
     // After the folder's last entry.
     virtual void leaveFolder(const QString& path) { (void)path; }
     virtual void entry(const WalkEntry& entry) = 0;
     // A folder below the root that cannot be listed (no permission, gone, no descriptor
-    // left): it is left out and the walk goes on.
+    // left): it is left out and the walk goes on. A listing that fails part-way is reported
+    // after the entries already met, before the folder is left.
     virtual void folderFailed(const QString& path, const FileSystemError& error) {
         (void)path;
         (void)error;

@@ -91,17 +91,19 @@ public:
         if (entry.kind != WalkEntry::Kind::File || !entry.name.endsWith(".txt"))
             return;
         Level& level = levels_.back();
+        // The name is decoded once: the title comes from it and the path is built around it.
+        const QString baseName = QString::fromLocal8Bit(entry.name.chopped(4));
+        const QString path = *entry.folderPrefix + baseName + kNoteExtension;
         try {
             // The record is the file's name and status: nothing the workspace shows needs the
             // bytes (opening reads the file again), and keeping them would hold the whole store
             // in memory. A file of any size is listed without being opened.
-            const ParsedNoteName name = parseNoteFileName(noteBaseName(entry.path));
-            const QDateTime changed =
-                changeTimeAt(entry.folderFd, entry.relativeName.constData(), entry.path);
-            level.node.notes.append(Note{name.id, name.title, QString(), changed, entry.path});
-            level.lines.append(QStringLiteral("Read note: ") + entry.path);
+            const ParsedNoteName name = parseNoteFileName(baseName);
+            const QDateTime changed = changeTimeAt(entry.folderFd, entry.relativeName, path);
+            level.node.notes.append(Note{name.id, name.title, QString(), changed, path});
+            level.lines.append(QStringLiteral("Read note: ") + path);
         } catch (const std::exception& e) {
-            level.lines.append(QStringLiteral("Error parsing note file ") + entry.path +
+            level.lines.append(QStringLiteral("Error parsing note file ") + path +
                                QStringLiteral(": ") + errorText(e));
         }
     }

@@ -79,14 +79,15 @@ public:
         // Links are not followed, and nothing but a regular file is a result.
         if (entry.kind != WalkEntry::Kind::File)
             return;
-        const std::string_view name(entry.name.constData(),
-                                    static_cast<std::size_t>(entry.name.size()));
+        const std::string_view name(entry.name.data(), static_cast<std::size_t>(entry.name.size()));
         // A save's temporary file is no note, even when a save was cut off before its rename.
-        if (name.starts_with('.') && isTemporaryFileName(QFile::decodeName(entry.name)))
+        if (name.starts_with('.') && isTemporaryFileName(QFile::decodeName(entry.name.data())))
             return;
+        // Only a match costs a path and a row: most names of a large store are not.
         if (nameMatches(name, needle_, asciiNeedle_, needleIsAscii_, buffer_)) {
-            files.append(entry.path);
-            rows.append(describe(entry.folderFd, entry.relativeName.constData(), entry.path));
+            QString path = entry.path();
+            rows.append(describe(entry.folderFd, entry.relativeName, path));
+            files.append(std::move(path));
         }
     }
 

@@ -2,9 +2,11 @@
 
 #include "core/debug_log.h"
 #include "core/errors.h"
+#include "reader_pool.h"
 #include "ui_delivery.h"
 
 #include <QPromise>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <limits>
 #include <utility>
@@ -43,6 +45,13 @@ template <typename T> QFuture<T> failedFuture(std::exception_ptr e) {
     return promise.future();
 }
 
+// The tree of a large store is freed note by note, which would stall the window (or a closing
+// program) for tens of milliseconds: a worker does it.
+void freeOnWorker(std::shared_ptr<const NoteLoadState> state) {
+    if (state && state.use_count() == 1 && !state->tree.isEmpty())
+        readerPool().start([state = std::move(state)]() mutable { state.reset(); });
+}
+
 } // namespace
 
 NoteViewModel::NoteViewModel(NoteRepository* repository, QObject* parent, StorageScan scan)
@@ -54,13 +63,16 @@ NoteViewModel::NoteViewModel(NoteRepository* repository, QObject* parent, Storag
 void NoteViewModel::setState(std::shared_ptr<const NoteLoadState> state) {
     if (state == state_)
         return;
-    state_ = std::move(state);
+    std::shared_ptr<const NoteLoadState> previous = std::exchange(state_, std::move(state));
     emit stateChanged();
+    freeOnWorker(std::move(previous));
 }
 
 NoteViewModel::~NoteViewModel() {
     // No load has this number, so every running scan finds itself replaced.
     newestLoad_->store(std::numeric_limits<quint64>::max());
+    // Its tree goes to a worker too, which the end of the program does not wait for.
+    freeOnWorker(std::move(state_));
 }
 
 QFuture<void> NoteViewModel::loadNotes() {
@@ -79,8 +91,8 @@ QFuture<void> NoteViewModel::loadNotes() {
     // when the newest load ends.
     const quint64 load = ++loadsStarted_;
     newestLoad_->store(load);
-    QFuture<ScanOutcome> scan =
-        QtConcurrent::run([root, scanTree = scan_, newest = newestLoad_, load]() -> ScanOutcome {
+    QFuture<ScanOutcome> scan = QtConcurrent::run(
+        &readerPool(), [root, scanTree = scan_, newest = newestLoad_, load]() -> ScanOutcome {
             if (!root)
                 return {FolderNode{}, {}};
             try {

@@ -2,6 +2,7 @@
 
 #include "core/debug_log.h"
 #include "file_search.h"
+#include "reader_pool.h"
 #include "ui_delivery.h"
 
 #include <QCollator>
@@ -27,11 +28,15 @@ void sortByRelativePath(FileSearchResult& found, const QString& folder) {
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     const qsizetype skip = folder.size() + 1;
     const QStringList& files = found.files;
+    // One key per file, compared as bytes: far cheaper than collating each pair anew.
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(static_cast<size_t>(files.size()));
+    for (const QString& file : files)
+        keys.push_back(collator.sortKey(file.sliced(std::min(skip, file.size()))));
     std::vector<qsizetype> order(static_cast<size_t>(files.size()));
     std::iota(order.begin(), order.end(), qsizetype(0));
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        return collator.compare(QStringView(files[a]).sliced(std::min(skip, files[a].size())),
-                                QStringView(files[b]).sliced(std::min(skip, files[b].size()))) < 0;
+    std::stable_sort(order.begin(), order.end(), [&keys](qsizetype a, qsizetype b) {
+        return keys[static_cast<size_t>(a)].compare(keys[static_cast<size_t>(b)]) < 0;
     });
     const bool withRows = found.rows.size() == files.size();
     QStringList sortedFiles;
@@ -249,8 +254,8 @@ QFuture<bool> NotesScreenStateNotifier::searchFilesByName(const QString& folderP
 
     auto cancel = std::make_shared<std::atomic_bool>(false);
     searchCancel_ = cancel;
-    QFuture<FileSearchResult> listing =
-        QtConcurrent::run([folderPath, query, cancel, list = fileSearch_]() -> FileSearchResult {
+    QFuture<FileSearchResult> listing = QtConcurrent::run(
+        &readerPool(), [folderPath, query, cancel, list = fileSearch_]() -> FileSearchResult {
             if (!QFileInfo(folderPath).isDir())
                 return {};
             FileSearchResult found = list(folderPath, query, *cancel);

@@ -8,6 +8,7 @@
 #include "state/state_fixture.h"
 
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QTextCursor>
 #include <QToolButton>
@@ -146,6 +147,29 @@ private slots:
         QApplication::closeAllWindows();
         QVERIFY(shell.app.isVisible());
         QTRY_VERIFY(shell.prompt() != nullptr);
+    }
+
+    // The program's end does not wait for a read of the store: a search whose listing never
+    // comes back (a folder that does not answer) is left behind, and the process ends with its
+    // window. Waiting for it would keep the process alive for good; the wait below only stops a
+    // hung test.
+    void quitLeavesAStuckListingBehind() {
+        Sandbox sandbox;
+        Sandbox::writeFile(sandbox.configPath(),
+                           R"({"dataPath":")" + sandbox.mkdir(QStringLiteral("notes")).toUtf8() +
+                               R"("})");
+        QProcess probe;
+        probe.setWorkingDirectory(sandbox.cwd());
+        probe.setProcessChannelMode(QProcess::SeparateChannels);
+        probe.start(QString::fromUtf8(KELVARA_QUIT_PROBE), {});
+        QVERIFY(probe.waitForStarted());
+        const bool ended = probe.waitForFinished(60000);
+        if (!ended)
+            probe.kill();
+        QCOMPARE(probe.readAllStandardOutput(), QByteArray("listing held\n"));
+        QVERIFY2(ended, "the process waited for the listing");
+        QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(probe.exitCode(), 0);
     }
 
     void noOverlayMeansNoAnswer() {

@@ -1,6 +1,7 @@
 #include "common/hostile_entries.h"
 #include "common/widget_test_main.h"
 #include "state/file_search.h"
+#include "state/reader_pool.h"
 #include "state_fixture.h"
 
 #include <QFile>
@@ -59,7 +60,7 @@ public:
         // Lets any run still held finish before the gates go away.
         for (int i = 0; i < kRuns; ++i)
             release(i);
-        QThreadPool::globalInstance()->waitForDone();
+        readerPool().waitForDone();
     }
 
     FileSearch search() {
@@ -160,8 +161,7 @@ void TestFileSearch::latestTextWinsOverlappingRuns_data() {
 void TestFileSearch::latestTextWinsOverlappingRuns() {
     QFETCH(bool, olderEndsFirst);
     // Both runs are held at once, each on a worker of its own.
-    QThreadPool::globalInstance()->setMaxThreadCount(
-        std::max(4, QThreadPool::globalInstance()->maxThreadCount()));
+    readerPool().setMaxThreadCount(std::max(4, readerPool().maxThreadCount()));
     HeldSearches held;
     ScopeFixture f;
     Tree tree(f.storage);

@@ -2,6 +2,7 @@
 #include "core/encryption_service.h"
 #include "core/errors.h"
 #include "state/app_scope.h"
+#include "state/reader_pool.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -57,7 +58,7 @@ public:
         // Lets any scan still held run out before the gates go away.
         for (int i = 0; i < kCalls; ++i)
             finish(i, false);
-        QThreadPool::globalInstance()->waitForDone();
+        readerPool().waitForDone();
     }
 
     NoteViewModel::StorageScan scan() {
@@ -289,8 +290,7 @@ void TestNoteViewModel::overlappingLoadsShowTheNewest() {
     QFETCH(Kind, kind);
     QFETCH(QString, shown);
     // Two scans are held at once, each on a worker of its own.
-    QThreadPool::globalInstance()->setMaxThreadCount(
-        std::max(4, QThreadPool::globalInstance()->maxThreadCount()));
+    readerPool().setMaxThreadCount(std::max(4, readerPool().maxThreadCount()));
 
     HeldScans scans;
     NoteRepository repo;
@@ -324,7 +324,7 @@ void TestNoteViewModel::overlappingLoadsShowTheNewest() {
     } else {
         // Once its worker is free the replaced scan's answer is queued for the UI thread,
         // ahead of anything the newest scan sends.
-        QTRY_COMPARE(QThreadPool::globalInstance()->activeThreadCount(), 1);
+        QTRY_COMPARE(readerPool().activeThreadCount(), 1);
     }
     scans.finish(finishingLast, fails[finishingLast]);
     // Every scan's answer has been handled by the time both callers are answered.
@@ -364,8 +364,8 @@ void TestNoteViewModel::scopeCreatesHoldersOnce() {
     QTRY_COMPARE(scope.noteViewModelProvider().state()->kind, Kind::Loaded);
 }
 
-// The program's end waits for the thread pool: a scan of a large store still running must
-// stop when the view model goes, not walk to the end.
+// A scan of a large store still running stops when the view model goes instead of walking to
+// the end: nothing can take its result any more.
 void TestNoteViewModel::aRunningScanStopsWithTheModel() {
     QDir().mkpath(storage());
     QSemaphore started;
@@ -388,7 +388,7 @@ void TestNoteViewModel::aRunningScanStopsWithTheModel() {
         });
     QVERIFY(started.tryAcquire(1, 10000));
     vm.reset();
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+    QVERIFY(readerPool().waitForDone(10000));
     QVERIFY(stopped);
 }
 

@@ -152,18 +152,24 @@ std::vector<DirectoryTreeModel::Entry> DirectoryTreeModel::readEntries(const QSt
             }
             if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
                 continue;
-            // Links are followed; a link that leads nowhere is not shown.
-            struct stat st {};
-            if (::fstatat(fd, d->d_name, &st, 0) != 0)
-                continue;
+            // Links are followed; a link that leads nowhere is not shown. The listing tells
+            // what a plain folder or file is: a folder of thousands of entries is read without
+            // a status call for each.
+            mode_t mode = d->d_type == DT_DIR ? S_IFDIR : d->d_type == DT_REG ? S_IFREG : 0;
+            if (mode == 0) {
+                struct stat st {};
+                if (::fstatat(fd, d->d_name, &st, 0) != 0)
+                    continue;
+                mode = st.st_mode;
+            }
             Entry entry;
             entry.name = QFile::decodeName(d->d_name);
-            if (S_ISDIR(st.st_mode)) {
+            if (S_ISDIR(mode)) {
                 entry.kind = EntryKind::Folder;
                 // Known before the folder is unfolded, so that its row says so at once.
                 if (::faccessat(fd, d->d_name, R_OK | X_OK, AT_EACCESS) != 0)
                     entry.unreadable = QString::fromLocal8Bit(std::strerror(errno));
-            } else if (S_ISREG(st.st_mode)) {
+            } else if (S_ISREG(mode)) {
                 // A save's temporary file is no note, even when a save was cut off before its
                 // rename.
                 if (isTemporaryFileName(entry.name))
