@@ -62,6 +62,7 @@ private slots:
         writeBytes(at("Home/Alpha.txt"), "other-alpha-cipher");
         writeBytes(at("Home/Beta.txt"), "beta-cipher");
         writeBytes(at("Home/Work/Keep.txt"), "keep-cipher");
+        QVERIFY(QDir().mkpath(at("Spare")));
     }
 
     void movesWholeOrNotAtAll_data() {
@@ -87,6 +88,10 @@ private slots:
             << "Home/Work"
             << "\"Work\" already exists there"
             << QStringList{"Work/Plan.txt", "Home/Work/Keep.txt"};
+        QTest::newRow("folder onto an empty folder")
+            << "Work"
+            << "Spare"
+            << "\"Spare\" already exists there" << QStringList{"Work/Plan.txt"};
         QTest::newRow("folder onto a note's name")
             << "Work"
             << "Alpha.txt"
@@ -178,6 +183,8 @@ private slots:
                                                << "Job" << false;
         QTest::newRow("folder to a taken name") << "Work"
                                                 << "Home/Work" << true;
+        QTest::newRow("folder to an empty folder's name") << "Work"
+                                                          << "Spare" << true;
     }
 
     void withoutNoReplaceNothingIsOverwritten() {
