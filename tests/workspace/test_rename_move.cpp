@@ -449,9 +449,10 @@ void TestRenameMove::refusedMovesLeaveEverythingInPlace() {
 
     f.ws()->moveEntryTo(f.path(moved), f.path(into));
     QTRY_COMPARE(done.size(), 1);
-    if (toast.isEmpty())
+    if (toast.isEmpty()) {
         QCOMPARE(done.first().at(0).toBool(), true);
-    else
+        QCOMPARE(toastsOf(f.layer), QStringList());
+    } else
         QTRY_VERIFY2(toastsOf(f.layer).contains(toast), qPrintable(toastsOf(f.layer).join('|')));
     QCOMPARE(Sandbox::readFile(f.path("Plan.txt")), QByteArray("top"));
     QCOMPARE(Sandbox::readFile(f.path("Work/Plan.txt")), QByteArray("inner"));
