@@ -125,8 +125,6 @@ private:
     std::optional<QString> takenName(const OpenNote& tab) const;
     void clearSelectionCells();
     void relocate(const QString& from, const QString& to, bool renaming);
-    // Points the open tabs and the selection at the entry's new place.
-    void followMove(const QString& from, const QString& to, bool renaming);
     void toastSuccess(const QString& message);
     void toastWarning(const QString& message);
     void toastError(const QString& message);
