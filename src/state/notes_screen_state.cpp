@@ -311,4 +311,66 @@ int NotesScreenStateNotifier::indexOfTab(const TabResources* resources) const {
     return -1;
 }
 
+void NotesScreenStateNotifier::followMove(const QString& from, const QString& to, bool renaming) {
+    auto follow = [&](const QString& path) -> std::optional<QString> {
+        if (path == from)
+            return to;
+        if (path.startsWith(from + QLatin1Char('/')))
+            return to + path.mid(from.size());
+        return std::nullopt;
+    };
+    QList<OpenNote> tabs = state_.openNotes;
+    // Titles are given once the new records are in: the change handler compares with them.
+    QList<std::pair<TextController*, QString>> titles;
+    bool changed = false;
+    for (OpenNote& tab : tabs) {
+        if (tab.folderPath) {
+            if (const auto moved = follow(*tab.folderPath)) {
+                tab.folderPath = moved;
+                changed = true;
+            }
+        }
+        if (!tab.filePath)
+            continue;
+        const std::optional<QString> moved = follow(*tab.filePath);
+        if (!moved)
+            continue;
+        changed = true;
+        const bool renamedItself = renaming && *tab.filePath == from;
+        tab.filePath = moved;
+        if (!tab.note)
+            continue;
+        const bool titleEdited =
+            tab.titleController()->text().trimmed() != tab.note->title.trimmed();
+        tab.note->filePath = *moved;
+        if (renamedItself) {
+            const ParsedNoteName name = parseNoteFileName(noteBaseName(*moved));
+            tab.note->title = name.title;
+            tab.note->id = name.id;
+            // An unsaved edit of the title is the user's and stays; otherwise the field shows
+            // the note's new name.
+            if (!titleEdited)
+                titles.append({tab.titleController(), name.title});
+        }
+    }
+    if (changed)
+        replaceOpenNotes(tabs, state_.activeNoteIndex);
+    for (const auto& [controller, title] : titles)
+        controller->setText(title);
+
+    if (const std::optional<QString> selected = selectedPath_.value()) {
+        if (const auto moved = follow(*selected))
+            selectedPath_.set(moved);
+    }
+    if (std::optional<Note> note = selectedNote_.value()) {
+        if (const auto moved = follow(note->filePath)) {
+            note->filePath = *moved;
+            if (renaming && moved == to)
+                note->title = parseNoteFileName(noteBaseName(*moved)).title;
+            selectedNote_.set(note);
+            viewModel_.selectNote(*note);
+        }
+    }
+}
+
 } // namespace kelvara

@@ -79,6 +79,12 @@ public:
     // Replaces the listing that later searches run.
     void setFileSearch(FileSearch search) { fileSearch_ = std::move(search); }
 
+    // A note or folder went from `from` to `to` (renamed when `renaming`): the tabs of the files
+    // and new notes in it, and the selection cells, point at its new place. A renamed note's
+    // title field takes the new name unless it holds an unsaved edit of the title, which stays;
+    // no tab becomes unsaved by it.
+    void followMove(const QString& from, const QString& to, bool renaming);
+
     // The change handler of a tab's title and body: refreshes the active tab's record.
     void _addTitleListener(const OpenNote& tab);
     void _addEditorListener(const OpenNote& tab);

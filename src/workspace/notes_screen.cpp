@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "dialogs/confirmation_dialog.h"
 #include "dialogs/message_bar.h"
+#include "dialogs/move_target_dialog.h"
 #include "dialogs/overlay_layer.h"
 #include "editor/editor_view.h"
 #include "editor/find_bar.h"
@@ -229,8 +230,30 @@ QWidget* NotesScreen::_buildLeftPanel() {
             &NotesWorkspace::confirmAndDeleteFolder);
     connect(tree_, &FoldableDirectoryTree::folderCreated, this,
             [this] { scope_.noteViewModelProvider().loadNotes(); });
-    connect(tree_, &FoldableDirectoryTree::folderCreationFailed, new MessageBar(this),
+    auto* messages = new MessageBar(this);
+    connect(tree_, &FoldableDirectoryTree::folderCreationFailed, messages,
             &MessageBar::showMessage);
+    connect(tree_, &FoldableDirectoryTree::renameRefused, messages, &MessageBar::showMessage);
+    connect(tree_, &FoldableDirectoryTree::renameRequested, workspace_,
+            &NotesWorkspace::renameEntry);
+    connect(tree_, &FoldableDirectoryTree::moveRequested, workspace_, &NotesWorkspace::moveEntryTo);
+    connect(tree_, &FoldableDirectoryTree::moveToRequested, this, [this](const QString& path) {
+        QPointer<NotesWorkspace> workspace(workspace_);
+        MoveTargetDialog::open(overlay_, tree_->rootPath(), path,
+                               [workspace, path](const QString& folder) {
+                                   if (workspace)
+                                       workspace->moveEntryTo(path, folder);
+                               });
+    });
+    // The entry's row is shown where it went, and the keyboard is on it, once the tree shows
+    // the store again.
+    connect(workspace_, &NotesWorkspace::entryMoved, this,
+            [this](bool succeeded, const QString& path) {
+                if (!succeeded)
+                    return;
+                movedRow_ = path;
+                refreshLeft();
+            });
     return left_;
 }
 
@@ -428,6 +451,12 @@ void NotesScreen::refreshLeft() {
         tree_->setSelectedPath(QString());
     // Once for each note the user turns to; a tree not shown yet gets it when it is.
     const QString reveal = rowToReveal(state);
+    // A renamed or moved row comes before the active tab's, which may lie inside it.
+    if (leftContent_ == LeftPanelContent::Tree && !movedRow_.isEmpty() &&
+        tree_->revealPath(movedRow_)) {
+        movedRow_.clear();
+        revealed_ = reveal;
+    }
     if (leftContent_ == LeftPanelContent::Tree && !reveal.isEmpty() && reveal != revealed_ &&
         tree_->revealPath(reveal))
         revealed_ = reveal;

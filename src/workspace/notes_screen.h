@@ -127,6 +127,7 @@ private:
     bool resultsShown_ = false;
     QString treeRoot_;
     QString revealed_; // the row last brought into sight
+    QString movedRow_; // a renamed or moved entry, to bring into sight
 };
 
 } // namespace kelvara

@@ -2,6 +2,7 @@
 
 #include "core/debug_log.h"
 #include "core/errors.h"
+#include "core/file_moves.h"
 #include "core/note_repository.h"
 #include "core/paths.h"
 #include "dialogs/app_toast.h"
@@ -17,6 +18,7 @@
 #include "state/ui_delivery.h"
 #include "state/unsaved_changes.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -149,6 +151,10 @@ void NotesWorkspace::watchOpenFiles() {
 }
 
 void NotesWorkspace::checkOpenFiles() {
+    // A tab of an entry being moved points at its old place until the move reports back: the
+    // look waits for it rather than call the note gone.
+    if (movesInFlight_ > 0)
+        return;
     // A copy: marking a tab installs a new record.
     const QList<OpenNote> tabs = notifier_.state().openNotes;
     for (const OpenNote& tab : tabs) {
@@ -796,6 +802,73 @@ void NotesWorkspace::_deleteFolder(const QString& path) {
             clearSelectionCells();
         toastSuccess(QStringLiteral("Folder deleted successfully"));
         emit deletionFinished(true);
+    });
+}
+
+// ---- Renaming and moving ----------------------------------------------------------------
+
+void NotesWorkspace::renameEntry(const QString& path, const QString& newPath) {
+    debugLog(QStringLiteral("Renaming: ") + path + QStringLiteral(" to ") + newPath);
+    relocate(QDir::cleanPath(path), QDir::cleanPath(newPath), true);
+}
+
+void NotesWorkspace::moveEntryTo(const QString& path, const QString& folderPath) {
+    const QString from = QDir::cleanPath(path);
+    const QString folder = QDir::cleanPath(folderPath);
+    QString root;
+    try {
+        root = QDir::cleanPath(scope_.noteRepositoryProvider().getDataPath());
+    } catch (const std::exception& e) {
+        toastError(QStringLiteral("Error moving: ") + errorText(e));
+        return;
+    }
+    // A drop names its path itself, and may come from another program: only the store's own
+    // entries move, and only within it.
+    if (from == root || !isSameOrInside(root, from) || !isSameOrInside(root, folder)) {
+        toastError(QStringLiteral("Error moving: \"%1\" is not in the notes folder")
+                       .arg(QFileInfo(from).fileName()));
+        emit entryMoved(false, from);
+        return;
+    }
+    if (QFileInfo(from).absolutePath() == folder) {
+        emit entryMoved(true, from);
+        return;
+    }
+    debugLog(QStringLiteral("Moving: ") + from + QStringLiteral(" into ") + folder);
+    relocate(from, movedPath(from, folder), false);
+}
+
+void NotesWorkspace::relocate(const QString& from, const QString& to, bool renaming) {
+    ++movesInFlight_;
+    QFuture<QString> move = QtConcurrent::run([from, to] {
+        try {
+            moveEntry(from, to);
+            return QString();
+        } catch (const std::exception& e) {
+            return errorText(e);
+        }
+    });
+    deliverOnUiThread<QString>(move, this, [this, from, to, renaming](const QString& failure) {
+        --movesInFlight_;
+        auto idle = qScopeGuard([this] {
+            emitIfIdle();
+            // The watch saw the old name go; look again now that the tabs know the new one.
+            recheck_->start();
+        });
+        if (!failure.isEmpty()) {
+            debugLog(
+                (renaming ? QStringLiteral("Error renaming: ") : QStringLiteral("Error moving: ")) +
+                failure);
+            toastError(
+                (renaming ? QStringLiteral("Error renaming: ") : QStringLiteral("Error moving: ")) +
+                failure);
+            emit entryMoved(false, from);
+            return;
+        }
+        notifier_.followMove(from, to, renaming);
+        scope_.noteViewModelProvider().loadNotes();
+        toastSuccess(renaming ? QStringLiteral("Renamed") : QStringLiteral("Moved"));
+        emit entryMoved(true, to);
     });
 }
 

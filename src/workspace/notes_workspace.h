@@ -35,7 +35,9 @@ public:
 
     // Whether a save or a folder deletion is still being written. Such work reloads the store
     // from the storage path when it ends, so the path must not change under it.
-    bool hasWorkInFlight() const { return !savesInFlight_.isEmpty() || deletionsInFlight_ > 0; }
+    bool hasWorkInFlight() const {
+        return !savesInFlight_.isEmpty() || deletionsInFlight_ > 0 || movesInFlight_ > 0;
+    }
 
     // Looks again at the files of the open tabs and marks those that another program changed
     // or removed (the file watch and the window's activation call it too).
@@ -76,6 +78,14 @@ public:
     using FolderRemoval = std::function<QString(const QString& path)>;
     void setFolderRemoval(FolderRemoval removal) { removeFolder_ = std::move(removal); }
 
+    // Renaming and moving: one rename of the entry on a worker, never over another entry.
+    // Open tabs and the selection follow the entry; nothing is saved and no tab is marked
+    // unsaved. Failures are told in a toast.
+    void renameEntry(const QString& path, const QString& newPath);
+    // Moves a note or folder of the store into another of its folders; into the folder that
+    // holds it already does nothing.
+    void moveEntryTo(const QString& path, const QString& folderPath);
+
     // Searching: every change of the search field's text or caret starts a run.
     void attachSearchHandler(TextController* searchController);
     void runSearch();
@@ -84,6 +94,8 @@ signals:
     // For observers that wait for a workflow to finish (tests, the screen's busy marks).
     void saveFinished(bool succeeded);
     void deletionFinished(bool succeeded);
+    // A rename or move ended; `path` is where the entry is now.
+    void entryMoved(bool succeeded, const QString& path);
     void searchFinished();
     void openFilesChecked();
     // The last save or deletion in flight has ended (see hasWorkInFlight).
@@ -112,6 +124,7 @@ private:
     // The file name the tab's title would take when another file in its folder has it.
     std::optional<QString> takenName(const OpenNote& tab) const;
     void clearSelectionCells();
+    void relocate(const QString& from, const QString& to, bool renaming);
     void toastSuccess(const QString& message);
     void toastWarning(const QString& message);
     void toastError(const QString& message);
@@ -125,6 +138,7 @@ private:
     QStringList watchedFor_;
     QSet<const TabResources*> savesInFlight_;
     int deletionsInFlight_ = 0;
+    int movesInFlight_ = 0;
     void emitIfIdle();
     QTimer* recheck_;
 };

@@ -105,6 +105,11 @@ int renameat2(int fromFd, const char* from, int toFd, const char* to, unsigned i
     static const auto next =
         real<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
     using kelvara::test::FaultyCall;
+    if (armed.on && armed.call == FaultyCall::MoveEntry && !isSaveTemporary(from)) {
+        ++armed.hits;
+        errno = armed.error;
+        return -1;
+    }
     if (armed.on && isSaveTemporary(from)) {
         if (armed.call == FaultyCall::RenameNoReplace) {
             ++armed.hits;

@@ -12,6 +12,8 @@ namespace kelvara::test {
 // NoReplaceUnsupported: that move answers that the file system lacks it (the error is unused).
 // Link: as NoReplaceUnsupported, and the link that stands in for it fails with the error.
 // UnlinkOld: removing the note's old name after the move fails with the error, once.
+// MoveEntry: the rename of a note or folder of the store (no save's temporary file) fails with
+// the error; EINVAL stands for a file system without RENAME_NOREPLACE.
 enum class FaultyCall {
     Write,
     ShortWrite,
@@ -21,7 +23,8 @@ enum class FaultyCall {
     RenameNoReplace,
     NoReplaceUnsupported,
     Link,
-    UnlinkOld
+    UnlinkOld,
+    MoveEntry
 };
 
 class InjectedFault {

@@ -20,6 +20,7 @@ private slots:
     void addMakesTheNewTabActive();
     void everyInstallationNotifies();
     void selectionCellsFollowTheActiveTab();
+    void tabsFollowAMovedFolderButNotItsNamesakes();
     void untouchedActiveTabGetsTheBodyFocus();
     void resetReleasesEveryTab();
     void initializeLoadsThePath();
@@ -162,6 +163,38 @@ void TestNotesScreenState::selectionCellsFollowTheActiveTab() {
     n.setActiveNoteIndex(0);
     QCOMPARE(f.scope->selectedPath().value(),
              std::optional<QString>(QStringLiteral("/notes/a.txt")));
+}
+
+void TestNotesScreenState::tabsFollowAMovedFolderButNotItsNamesakes() {
+    ScopeFixture f;
+    NotesScreenStateNotifier& n = f.notifier();
+    // A stored note and a new one inside the folder, and a stored note in a folder whose name
+    // merely begins with the folder's.
+    n.addOpenNote(storedTab(QStringLiteral("a"), QStringLiteral("[{\"insert\":\"x\\n\"}]"),
+                            QStringLiteral("/notes/Work/a.txt")));
+    n.addOpenNote(newTab(QStringLiteral("/notes/Work/Deep")));
+    n.addOpenNote(storedTab(QStringLiteral("b"), QStringLiteral("[{\"insert\":\"y\\n\"}]"),
+                            QStringLiteral("/notes/Workshop/b.txt")));
+    n.setActiveNoteIndex(0);
+    QSignalSpy changed(&n, &NotesScreenStateNotifier::changed);
+
+    n.followMove(QStringLiteral("/notes/Work"), QStringLiteral("/notes/Archive/Work"), false);
+
+    QCOMPARE(changed.size(), 1);
+    const QList<OpenNote>& tabs = n.state().openNotes;
+    QCOMPARE(tabs[0].filePath, std::optional<QString>(QStringLiteral("/notes/Archive/Work/a.txt")));
+    QCOMPARE(tabs[0].note->filePath, QStringLiteral("/notes/Archive/Work/a.txt"));
+    QCOMPARE(tabs[0].titleController()->text(), QStringLiteral("a"));
+    QCOMPARE(tabs[1].folderPath,
+             std::optional<QString>(QStringLiteral("/notes/Archive/Work/Deep")));
+    QCOMPARE(tabs[2].filePath, std::optional<QString>(QStringLiteral("/notes/Workshop/b.txt")));
+    QCOMPARE(n.state().activeNoteIndex, 0);
+    QCOMPARE(f.scope->selectedPath().value(),
+             std::optional<QString>(QStringLiteral("/notes/Archive/Work/a.txt")));
+    QCOMPARE(f.scope->selectedNoteProvider().value()->filePath,
+             QStringLiteral("/notes/Archive/Work/a.txt"));
+    for (const OpenNote& tab : tabs)
+        QVERIFY(!_hasUnsavedChanges(tab));
 }
 
 void TestNotesScreenState::untouchedActiveTabGetsTheBodyFocus() {

@@ -1,12 +1,28 @@
 #include "directory_tree_view.h"
 
 #include "directory_tree_model.h"
+#include "tree_styles.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QDrag>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <utility>
 
 namespace kelvara {
+
+namespace {
+
+// The store's root row stays where it is: it is renamed and moved by changing the path.
+bool isMovable(const QModelIndex& row) {
+    return row.isValid() && DirectoryTreeModel::kindOf(row) != DirectoryTreeModel::Kind::NewEntry &&
+           !row.data(DirectoryTreeModel::IsRootRole).toBool();
+}
+
+} // namespace
 
 DirectoryTreeView::DirectoryTreeView(QWidget* parent) : QTreeView(parent) {
     setHeaderHidden(true);
@@ -26,6 +42,8 @@ DirectoryTreeView::DirectoryTreeView(QWidget* parent) : QTreeView(parent) {
     setAccessibleName(tr("Folders and notes"));
     // The rows lie on the panel's own grey, not on a white sheet of the view's.
     viewport()->setAutoFillBackground(false);
+    setAcceptDrops(true);
+    setDropIndicatorShown(false);
 }
 
 void DirectoryTreeView::keyPressEvent(QKeyEvent* event) {
@@ -60,6 +78,10 @@ void DirectoryTreeView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Delete:
         if (current.isValid() && kind != DirectoryTreeModel::Kind::NewEntry)
             emit deleteRequested(current);
+        return;
+    case Qt::Key_F2:
+        if (isMovable(current))
+            emit renameRequested(current);
         return;
     case Qt::Key_Menu:
         requestMenuFor(current);
@@ -118,6 +140,122 @@ void DirectoryTreeView::scrollContentsBy(int dx, int dy) {
     // The pointer stays where it is while the rows move under it.
     if (viewport()->underMouse())
         hoverAt(viewport()->mapFromGlobal(QCursor::pos()));
+}
+
+void DirectoryTreeView::mousePressEvent(QMouseEvent* event) {
+    // A double click renames only a row that was already the current one before it began: the
+    // first click of a double click on another row opens or folds that row as any click does.
+    _currentBeforePress = currentIndex();
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex row = indexAt(pos);
+    _pressedRow = event->button() == Qt::LeftButton && isMovable(row) ? row : QModelIndex();
+    _pressPos = pos;
+    QTreeView::mousePressEvent(event);
+}
+
+void DirectoryTreeView::mouseMoveEvent(QMouseEvent* event) {
+    // Started here, not by QAbstractItemView: it drags only selected rows, and rows are never
+    // selected in this view.
+    if ((event->buttons() & Qt::LeftButton) && _pressedRow.isValid() &&
+        (event->position().toPoint() - _pressPos).manhattanLength() >=
+            QApplication::startDragDistance()) {
+        const QModelIndex row = std::exchange(_pressedRow, QPersistentModelIndex());
+        dragRow(row);
+        return;
+    }
+    QTreeView::mouseMoveEvent(event);
+}
+
+void DirectoryTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QModelIndex row = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && isMovable(row) && row == _currentBeforePress &&
+        row == currentIndex()) {
+        event->accept();
+        emit renameRequested(row);
+        return;
+    }
+    QTreeView::mouseDoubleClickEvent(event);
+}
+
+void DirectoryTreeView::dragRow(const QModelIndex& row) {
+    auto* mime = new QMimeData;
+    mime->setData(kEntryMimeType, DirectoryTreeModel::pathOf(row).toUtf8());
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mime);
+    drag->setPixmap(viewport()->grab(visualRect(row)));
+    drag->exec(Qt::MoveAction, Qt::MoveAction);
+    setDropTarget(QModelIndex());
+}
+
+QModelIndex DirectoryTreeView::folderAt(const QPoint& pos) const {
+    const QModelIndex row = indexAt(pos);
+    return row.isValid() && DirectoryTreeModel::kindOf(row) == DirectoryTreeModel::Kind::Folder
+               ? row
+               : QModelIndex();
+}
+
+void DirectoryTreeView::setDropTarget(const QModelIndex& row) {
+    if (row == _dropTarget)
+        return;
+    _dropTarget = row;
+    viewport()->update();
+}
+
+void DirectoryTreeView::dragEnterEvent(QDragEnterEvent* event) {
+    if (!event->mimeData()->hasFormat(kEntryMimeType)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void DirectoryTreeView::dragMoveEvent(QDragMoveEvent* event) {
+    // The base class scrolls the view when the pointer nears an edge; whether the drop is
+    // taken is decided here.
+    QTreeView::dragMoveEvent(event);
+    const QModelIndex folder = folderAt(event->position().toPoint());
+    setDropTarget(folder);
+    if (!folder.isValid() || !event->mimeData()->hasFormat(kEntryMimeType)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void DirectoryTreeView::dragLeaveEvent(QDragLeaveEvent* event) {
+    QTreeView::dragLeaveEvent(event);
+    setDropTarget(QModelIndex());
+}
+
+void DirectoryTreeView::dropEvent(QDropEvent* event) {
+    stopAutoScroll();
+    setState(NoState);
+    setDropTarget(QModelIndex());
+    const QModelIndex folder = folderAt(event->position().toPoint());
+    const QString path = QString::fromUtf8(event->mimeData()->data(kEntryMimeType));
+    if (!folder.isValid() || path.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    emit moveDropped(path, DirectoryTreeModel::pathOf(folder));
+}
+
+void DirectoryTreeView::paintEvent(QPaintEvent* event) {
+    QTreeView::paintEvent(event);
+    if (!_dropTarget.isValid())
+        return;
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = kSelectedBlue;
+    fill.setAlpha(28);
+    painter.setBrush(fill);
+    painter.setPen(QPen(kSelectedBlue, 2));
+    const QRect row = visualRect(_dropTarget);
+    painter.drawRoundedRect(QRectF(row).adjusted(2, 1, -2, -1), 4, 4);
 }
 
 void DirectoryTreeView::updateGeometries() {

@@ -3,10 +3,12 @@
 #include "core/debug_log.h"
 #include "core/errors.h"
 #include "core/file_io.h"
+#include "core/file_moves.h"
 #include "core/paths.h"
 #include "directory_tree_delegate.h"
 #include "directory_tree_state.h"
 #include "directory_tree_view.h"
+#include "file_icons.h"
 #include "new_entry_field.h"
 
 #include <QDir>
@@ -75,6 +77,9 @@ FoldableDirectoryTree::FoldableDirectoryTree(DirectoryTreeStateNotifier* state, 
     connect(_view, &DirectoryTreeView::toggleRequested, this, &FoldableDirectoryTree::toggleRow);
     connect(_view, &DirectoryTreeView::openRequested, this, &FoldableDirectoryTree::tapRow);
     connect(_view, &DirectoryTreeView::deleteRequested, this, &FoldableDirectoryTree::deleteRow);
+    connect(_view, &DirectoryTreeView::renameRequested, this,
+            [this](const QModelIndex& row) { startRename(DirectoryTreeModel::pathOf(row)); });
+    connect(_view, &DirectoryTreeView::moveDropped, this, &FoldableDirectoryTree::moveRequested);
     connect(_view, &DirectoryTreeView::rowHovered, this, &FoldableDirectoryTree::setHovered);
     connect(_view, &DirectoryTreeView::rowsMovedOnScreen, this,
             &FoldableDirectoryTree::positionStrips);
@@ -254,6 +259,69 @@ void FoldableDirectoryTree::_handleCreationSubmit(const QString& text, const QSt
     _view->setFocus();
 }
 
+void FoldableDirectoryTree::startRename(const QString& path) {
+    const QModelIndex row = _model->indexForPath(path);
+    const auto kind = DirectoryTreeModel::kindOf(row);
+    if (!row.isValid() || kind == DirectoryTreeModel::Kind::NewEntry ||
+        row.data(DirectoryTreeModel::IsRootRole).toBool())
+        return;
+    stopRenaming();
+    const bool note = kind == DirectoryTreeModel::Kind::File;
+    QString name = QFileInfo(path).fileName();
+    if (note && name.endsWith(QStringLiteral(".txt")))
+        name.chop(4);
+    IconGlyph icon = _folderStyle.closedFolder;
+    if (note) {
+        const FileIcon file = fileIconFor(fileExtension(QFileInfo(path).fileName()));
+        icon = IconGlyph{file.glyph, 20, file.color};
+    }
+    auto* field = new NewEntryField(_editingFieldStyle);
+    field->setRenaming(icon, name);
+    // Queued: the field is removed by what its signals start, which must not happen while it
+    // is still handling the key or click that sent them.
+    connect(field, &NewEntryField::submitted, this, &FoldableDirectoryTree::handleRenameSubmit,
+            Qt::QueuedConnection);
+    connect(
+        field, &NewEntryField::cancelled, this,
+        [this] {
+            stopRenaming();
+            _view->setFocus();
+        },
+        Qt::QueuedConnection);
+    _renamedRow = row;
+    _view->setIndexWidget(row, field);
+    _view->scrollTo(row);
+    field->lineEdit()->setFocus();
+}
+
+void FoldableDirectoryTree::handleRenameSubmit(const QString& text) {
+    if (!_renamedRow.isValid())
+        return;
+    const QString path = DirectoryTreeModel::pathOf(_renamedRow);
+    const bool note = DirectoryTreeModel::kindOf(_renamedRow) == DirectoryTreeModel::Kind::File;
+    const RenameTarget target = renameTarget(path, note, text);
+    if (!target.refusal.isEmpty()) {
+        // The field stays, with what was typed, for the user to correct.
+        emit renameRefused(QStringLiteral("Failed to rename: ") + target.refusal);
+        return;
+    }
+    stopRenaming();
+    _view->setFocus();
+    if (target.path != path)
+        emit renameRequested(path, target.path);
+}
+
+void FoldableDirectoryTree::stopRenaming() {
+    const QPersistentModelIndex row = std::exchange(_renamedRow, QPersistentModelIndex());
+    if (row.isValid())
+        _view->setIndexWidget(row, nullptr);
+}
+
+NewEntryField* FoldableDirectoryTree::renameField() const {
+    return _renamedRow.isValid() ? qobject_cast<NewEntryField*>(_view->indexWidget(_renamedRow))
+                                 : nullptr;
+}
+
 void FoldableDirectoryTree::tapRow(const QModelIndex& row) {
     switch (DirectoryTreeModel::kindOf(row)) {
     case DirectoryTreeModel::Kind::Folder:
@@ -297,6 +365,13 @@ void FoldableDirectoryTree::runAction(RowActionStrip::Action action, const QStri
     case RowActionStrip::Action::DeleteNote:
         emit deleteFileRequested(path);
         break;
+    case RowActionStrip::Action::Rename:
+        startRename(path);
+        break;
+    case RowActionStrip::Action::MoveTo:
+        if (path != _rootPath)
+            emit moveToRequested(path);
+        break;
     }
 }
 
@@ -310,7 +385,8 @@ QMenu* FoldableDirectoryTree::buildContextMenu(const QModelIndex& row) {
     menu->setAccessibleName(DirectoryTreeModel::kindOf(row) == DirectoryTreeModel::Kind::Folder
                                 ? tr("Folder actions")
                                 : tr("Note actions"));
-    for (const auto& entry : RowActionStrip::entriesFor(kind)) {
+    const bool root = row.data(DirectoryTreeModel::IsRootRole).toBool();
+    for (const auto& entry : RowActionStrip::entriesFor(kind, root)) {
         QAction* a = menu->addAction(entry.text);
         connect(a, &QAction::triggered, this,
                 [this, action = entry.action, path] { runAction(action, path); });

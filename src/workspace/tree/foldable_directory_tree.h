@@ -57,6 +57,10 @@ public:
     // The action strip lying over a row while it is hovered (or fading), or none.
     RowActionStrip* actionStripFor(const QString& path) const;
     NewEntryField* newEntryField() const;
+    // The field renaming a row in place, or none.
+    NewEntryField* renameField() const;
+    // Opens the in-place rename of the row of `path` (not the root's).
+    void startRename(const QString& path);
     // The context menu of a row, built as the menu keys and the right button show it.
     QMenu* buildContextMenu(const QModelIndex& row);
     // Runs one of a row's actions as its button or menu entry would.
@@ -71,12 +75,21 @@ signals:
     void folderCreated(const QString& folderPath);
     // "Failed to create: " and the error's text.
     void folderCreationFailed(const QString& message);
+    // A row was renamed in place to a name that may be taken: `newPath` is what it asks for.
+    void renameRequested(const QString& path, const QString& newPath);
+    // "Failed to rename: " and why the typed name cannot be taken.
+    void renameRefused(const QString& message);
+    // A row was dropped onto a folder row, or "Move to…" chosen from its menu.
+    void moveRequested(const QString& path, const QString& folderPath);
+    void moveToRequested(const QString& path);
 
 private:
     void checkRoot(bool logMissing);
     void _buildDirectoryTree(const QModelIndex& folder);
     void _buildNewEntryField();
     void _handleCreationSubmit(const QString& text, const QString& folderPath);
+    void handleRenameSubmit(const QString& text);
+    void stopRenaming();
     void tapRow(const QModelIndex& row);
     void toggleRow(const QModelIndex& row);
     void deleteRow(const QModelIndex& row);
@@ -101,6 +114,7 @@ private:
     QString _watchedAncestor;
     bool _rootMissing = false;
     QSet<QString> _changedFolders;
+    QPersistentModelIndex _renamedRow;
     QTimer _changeTimer;
 };
 

@@ -37,13 +37,13 @@ NewEntryField::NewEntryField(const EditingFieldStyle& style, QWidget* parent) : 
     layout->setContentsMargins(4, 0, 4, 0);
     layout->setSpacing(0);
 
-    auto* icon = new QLabel(QString(style.entry.glyph), this);
-    icon->setFont(materialIconsFont(style.entry.pixelSize));
-    icon->setStyleSheet(QStringLiteral("color: %1;").arg(style.entry.color.name()));
-    icon->setFixedSize(treemetrics::kIconBox, treemetrics::kIconBox);
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setAccessibleName(tr("New Folder"));
-    layout->addWidget(icon);
+    _icon = new QLabel(QString(style.entry.glyph), this);
+    _icon->setFont(materialIconsFont(style.entry.pixelSize));
+    _icon->setStyleSheet(QStringLiteral("color: %1;").arg(style.entry.color.name()));
+    _icon->setFixedSize(treemetrics::kIconBox, treemetrics::kIconBox);
+    _icon->setAlignment(Qt::AlignCenter);
+    _icon->setAccessibleName(tr("New Folder"));
+    layout->addWidget(_icon);
     layout->addSpacing(treemetrics::kGap);
 
     _edit = new QLineEdit(this);
@@ -66,6 +66,20 @@ NewEntryField::NewEntryField(const EditingFieldStyle& style, QWidget* parent) : 
     connect(_confirm, &QToolButton::clicked, this, [this] { emit submitted(_edit->text()); });
     connect(_cancel, &QToolButton::clicked, this, &NewEntryField::cancelled);
     _edit->installEventFilter(this);
+}
+
+void NewEntryField::setRenaming(const IconGlyph& icon, const QString& name) {
+    _icon->setText(QString(icon.glyph));
+    _icon->setFont(materialIconsFont(icon.pixelSize));
+    _icon->setStyleSheet(QStringLiteral("color: %1;").arg(icon.color.name()));
+    _icon->setAccessibleName(name);
+    _edit->setAccessibleName(tr("New name for %1").arg(name));
+    _confirm->setAccessibleName(tr("Rename"));
+    _confirm->setToolTip(tr("Rename"));
+    _edit->setText(name);
+    _edit->selectAll();
+    // The rename covers a row of the tree, which paints nothing of its own beneath.
+    setAutoFillBackground(true);
 }
 
 bool NewEntryField::eventFilter(QObject* watched, QEvent* event) {

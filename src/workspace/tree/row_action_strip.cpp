@@ -131,21 +131,32 @@ QToolButton* RowActionStrip::button(Action action) const {
         return _deleteFolder;
     case Action::DeleteNote:
         return _deleteNote;
+    case Action::Rename:
+    case Action::MoveTo:
+        break; // menu entries only: a row has no room for more buttons
     }
     return nullptr;
 }
 
-QList<RowActionStrip::Entry> RowActionStrip::entriesFor(DirectoryTreeModel::Kind kind) {
+QList<RowActionStrip::Entry> RowActionStrip::entriesFor(DirectoryTreeModel::Kind kind,
+                                                        bool isRoot) {
+    QList<Entry> entries;
     switch (kind) {
     case DirectoryTreeModel::Kind::Folder:
-        return {{tr("New Note"), Action::NewNote},
-                {tr("New Folder"), Action::NewFolder},
-                {tr("Delete Folder"), Action::DeleteFolder}};
+        entries = {{tr("New Note"), Action::NewNote}, {tr("New Folder"), Action::NewFolder}};
+        if (!isRoot)
+            entries += {{tr("Rename…"), Action::Rename}, {tr("Move to…"), Action::MoveTo}};
+        entries += {tr("Delete Folder"), Action::DeleteFolder};
+        break;
     case DirectoryTreeModel::Kind::File:
-        return {{tr("Delete Note"), Action::DeleteNote}};
+        entries = {{tr("Rename…"), Action::Rename},
+                   {tr("Move to…"), Action::MoveTo},
+                   {tr("Delete Note"), Action::DeleteNote}};
+        break;
     default:
-        return {};
+        break;
     }
+    return entries;
 }
 
 } // namespace kelvara

@@ -17,7 +17,7 @@ namespace kelvara {
 class RowActionStrip : public QWidget {
     Q_OBJECT
 public:
-    enum class Action { NewNote, NewFolder, DeleteFolder, DeleteNote };
+    enum class Action { NewNote, NewFolder, DeleteFolder, DeleteNote, Rename, MoveTo };
     static constexpr int kFadeMs = 200;
 
     RowActionStrip(const FolderStyle& folderStyle, const FileStyle& fileStyle,
@@ -43,8 +43,9 @@ public:
         Action action;
     };
     // What a row of this kind offers, in menu order: the context menu and the row's
-    // accessible actions are both made from this list, so they never disagree.
-    static QList<Entry> entriesFor(DirectoryTreeModel::Kind kind);
+    // accessible actions are both made from this list, so they never disagree. The store's
+    // root row is neither renamed nor moved from the tree.
+    static QList<Entry> entriesFor(DirectoryTreeModel::Kind kind, bool isRoot = false);
 
 signals:
     void triggered(RowActionStrip::Action action, const QString& path);

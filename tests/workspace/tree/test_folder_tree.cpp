@@ -733,7 +733,8 @@ void TestFolderTree::contextMenuHoldsTheRowActions() {
     QTest::keyClick(f.view(), Qt::Key_F10, Qt::ShiftModifier);
     QMenu* menu = nullptr;
     QTRY_VERIFY((menu = openMenu()) != nullptr);
-    QCOMPARE(menuTexts(menu), (QStringList{"New Note", "New Folder", "Delete Folder"}));
+    QCOMPARE(menuTexts(menu),
+             (QStringList{"New Note", "New Folder", "Rename…", "Move to…", "Delete Folder"}));
     menu->actions().at(1)->trigger();
     menu->close();
     QVERIFY(f.tree->newEntryField());
@@ -746,14 +747,14 @@ void TestFolderTree::contextMenuHoldsTheRowActions() {
     f.view()->setCurrentIndex(f.row("n.txt"));
     QTest::keyClick(f.view(), Qt::Key_Menu);
     QTRY_VERIFY((menu = openMenu()) != nullptr);
-    QCOMPARE(menuTexts(menu), QStringList{"Delete Note"});
-    menu->actions().at(0)->trigger();
+    QCOMPARE(menuTexts(menu), (QStringList{"Rename…", "Move to…", "Delete Note"}));
+    menu->actions().at(2)->trigger();
     menu->close();
     QCOMPARE(delFile.size(), 1);
     QCOMPARE(delFile.at(0).at(0).toString(), f.path("n.txt"));
     QTRY_VERIFY(openMenus().isEmpty());
 
-    // The right button on the root row.
+    // The right button on the root row: the store itself is neither renamed nor moved here.
     const QPoint at = f.view()->visualRect(f.model()->rootIndex()).center();
     QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at,
                                  f.view()->viewport()->mapToGlobal(at));

@@ -1,0 +1,145 @@
+#include "file_moves.h"
+
+#include "errors.h"
+#include "note_repository.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kelvara {
+
+namespace {
+
+const QString kNoteExtension = QStringLiteral(".txt");
+
+QString nameOf(const QString& path) {
+    return QFileInfo(path).fileName();
+}
+
+[[noreturn]] void refuse(const QString& reason, int err) {
+    throw FileSystemError(reason, err);
+}
+
+bool entryExists(const QByteArray& path) {
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0;
+}
+
+[[noreturn]] void refuseTaken(const QString& to) {
+    refuse(QStringLiteral("\"%1\" already exists there").arg(nameOf(to)), EEXIST);
+}
+
+// The reason behind a failed rename, told in the user's terms where it can be.
+[[noreturn]] void refuseFor(int err, const QString& from, const QString& to) {
+    switch (err) {
+    case EEXIST:
+    case ENOTEMPTY:
+        refuseTaken(to);
+    case EXDEV:
+        refuse(QStringLiteral("\"%1\" cannot be moved to another file system").arg(nameOf(from)),
+               err);
+    case ENOENT:
+        if (!entryExists(QFile::encodeName(from)))
+            refuse(QStringLiteral("\"%1\" is no longer there").arg(nameOf(from)), err);
+        refuse(QStringLiteral("the folder \"%1\" is no longer there")
+                   .arg(QFileInfo(to).absolutePath()),
+               err);
+    default:
+        refuse(QString::fromLocal8Bit(std::strerror(err)), err);
+    }
+}
+
+// Makes the changed folder listing durable; a folder that refuses (some network file systems)
+// has nothing better to offer.
+void flushFolder(const QString& folder) {
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+// For file systems without RENAME_NOREPLACE. A file still gets the guarantee from a link, which
+// never lands on an existing name; a folder cannot be linked, so its target is looked at first.
+int moveWithoutFlag(const QByteArray& from, const QByteArray& to, bool folder) {
+    if (!folder) {
+        if (::link(from.constData(), to.constData()) == 0) {
+            ::unlink(from.constData());
+            return 0;
+        }
+        if (errno != EPERM && errno != EOPNOTSUPP)
+            return errno;
+    }
+    if (entryExists(to))
+        return EEXIST;
+    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+bool isSameOrInside(const QString& folder, const QString& path) {
+    const QString f = QDir::cleanPath(folder);
+    const QString p = QDir::cleanPath(path);
+    return p == f || p.startsWith(f.endsWith(QLatin1Char('/')) ? f : f + QLatin1Char('/'));
+}
+
+RenameTarget renameTarget(const QString& path, bool isNote, const QString& typed) {
+    const QString name = typed.trimmed();
+    if (name.isEmpty())
+        return {{}, QStringLiteral("the name is empty")};
+    if (name == QStringLiteral(".") || name == QStringLiteral(".."))
+        return {{}, QStringLiteral("\"%1\" is no name").arg(name)};
+    // Sanitising would turn a separator into "_"; refused instead, so that nobody expects the
+    // entry to land in another folder.
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return {{}, QStringLiteral("a name cannot hold \"/\" or \"\\\"")};
+    const QString fileName =
+        isNote ? NoteRepository::sanitizeFilename(name) + kNoteExtension : name;
+    const QString target = QFileInfo(path).absolutePath() + QLatin1Char('/') + fileName;
+    if (target == QDir::cleanPath(path))
+        return {target, {}};
+    if (entryExists(QFile::encodeName(target)))
+        return {{}, QStringLiteral("\"%1\" already exists in this folder").arg(fileName)};
+    return {target, {}};
+}
+
+QString movedPath(const QString& path, const QString& folder) {
+    return QDir::cleanPath(folder) + QLatin1Char('/') + nameOf(QDir::cleanPath(path));
+}
+
+void moveEntry(const QString& from, const QString& to) {
+    if (QDir::cleanPath(from) == QDir::cleanPath(to))
+        return;
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    struct stat st {};
+    if (::lstat(source.constData(), &st) != 0)
+        refuseFor(errno, from, to);
+    const bool folder = S_ISDIR(st.st_mode);
+    if (folder && isSameOrInside(from, to))
+        refuse(QStringLiteral("a folder cannot go into itself"), EINVAL);
+    int err = 0;
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) !=
+        0) {
+        err = errno;
+        if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP)
+            err = moveWithoutFlag(source, target, folder);
+    }
+    if (err != 0)
+        refuseFor(err, from, to);
+    const QString fromFolder = QFileInfo(from).absolutePath();
+    const QString toFolder = QFileInfo(to).absolutePath();
+    flushFolder(toFolder);
+    if (fromFolder != toFolder)
+        flushFolder(fromFolder);
+}
+
+} // namespace kelvara

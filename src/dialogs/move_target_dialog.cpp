@@ -1,0 +1,166 @@
+#include "dialogs/move_target_dialog.h"
+
+#include "dialogs/overlay_layer.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace kelvara {
+
+namespace {
+
+constexpr int kPathRole = Qt::UserRole + 1;
+
+bool isSameOrBelow(const QString& folder, const QString& path) {
+    return path == folder || path.startsWith(folder + QLatin1Char('/'));
+}
+
+// Adds the folders below `path` under `parent`, in the tree's name order. Linked folders are
+// left out: they may lead out of the store, where a move cannot follow.
+void addFolders(QStandardItem* parent, const QString& path, const QString& movingPath) {
+    QFileInfoList folders = QDir(path).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    std::sort(folders.begin(), folders.end(), [&](const QFileInfo& a, const QFileInfo& b) {
+        return collator.compare(a.fileName(), b.fileName()) < 0;
+    });
+    for (const QFileInfo& folder : folders) {
+        if (folder.isSymLink())
+            continue;
+        auto* item = new QStandardItem(folder.fileName());
+        const QString folderPath = folder.absoluteFilePath();
+        item->setData(folderPath, kPathRole);
+        item->setEditable(false);
+        if (isSameOrBelow(movingPath, folderPath))
+            item->setEnabled(false);
+        parent->appendRow(item);
+        addFolders(item, folderPath, movingPath);
+    }
+}
+
+QModelIndex findPath(const QStandardItemModel* model, const QModelIndex& parent,
+                     const QString& path) {
+    for (int r = 0; r < model->rowCount(parent); ++r) {
+        const QModelIndex row = model->index(r, 0, parent);
+        if (row.data(kPathRole).toString() == path)
+            return row;
+        if (const QModelIndex found = findPath(model, row, path); found.isValid())
+            return found;
+    }
+    return {};
+}
+
+} // namespace
+
+MoveTargetDialog::MoveTargetDialog(const QString& rootPath, const QString& movingPath,
+                                   Chosen onChosen, QWidget* parent)
+    : PromptCard(QStringLiteral("Move to"),
+                 QStringLiteral("Choose the folder to move \"%1\" into.")
+                     .arg(QFileInfo(movingPath).fileName()),
+                 parent),
+      model_(new QStandardItemModel(this)), onChosen_(std::move(onChosen)) {
+    setObjectName(QStringLiteral("moveTargetDialog"));
+    const QString root = QDir::cleanPath(rootPath);
+    const QString moving = QDir::cleanPath(movingPath);
+    auto* top = new QStandardItem(QFileInfo(root).fileName());
+    top->setData(root, kPathRole);
+    top->setEditable(false);
+    model_->appendRow(top);
+    addFolders(top, root, moving);
+
+    tree_ = new QTreeView(body()->parentWidget());
+    tree_->setObjectName(QStringLiteral("folderTree"));
+    tree_->setAccessibleName(tr("Folders"));
+    tree_->setHeaderHidden(true);
+    tree_->setModel(model_);
+    tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree_->setMinimumHeight(200);
+    tree_->expandAll();
+    tree_->installEventFilter(this);
+    // Below the message, above the buttons.
+    body()->insertSpacing(1, 12);
+    body()->insertWidget(2, tree_, 1);
+
+    QModelIndex start = findPath(model_, QModelIndex(), QFileInfo(moving).absolutePath());
+    if (!start.isValid())
+        start = model_->index(0, 0);
+    tree_->setCurrentIndex(start);
+
+    cancel_ = addTextButton(QStringLiteral("cancelButton"), QStringLiteral("Cancel"),
+                            dialog_style::kAccent, true);
+    buttonRow()->addSpacing(12);
+    move_ = addFilledButton(QStringLiteral("moveButton"), QStringLiteral("Move"),
+                            dialog_style::kAccent);
+    setFocusProxy(tree_);
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+        finished_ = true;
+        closeCard();
+    });
+    connect(move_, &QPushButton::clicked, this, &MoveTargetDialog::choose);
+    connect(tree_, &QTreeView::doubleClicked, this, &MoveTargetDialog::choose);
+    auto enableMove = [this] { move_->setEnabled(!chosenFolder().isEmpty()); };
+    connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, enableMove);
+    enableMove();
+}
+
+MoveTargetDialog* MoveTargetDialog::open(OverlayLayer* overlay, const QString& rootPath,
+                                         const QString& movingPath, Chosen onChosen) {
+    if (overlay == nullptr)
+        return nullptr;
+    auto* dialog = new MoveTargetDialog(rootPath, movingPath, std::move(onChosen));
+    overlay->showDialog(dialog);
+    return dialog;
+}
+
+QString MoveTargetDialog::chosenFolder() const {
+    const QModelIndex current = tree_->currentIndex();
+    if (!current.isValid() || !(current.flags() & Qt::ItemIsEnabled))
+        return {};
+    return current.data(kPathRole).toString();
+}
+
+void MoveTargetDialog::choose() {
+    const QString folder = chosenFolder();
+    if (finished_ || folder.isEmpty())
+        return;
+    finished_ = true;
+    // The card is deleted later, so the copy of the action outlives the close.
+    const Chosen run = onChosen_;
+    closeCard();
+    if (run)
+        run(folder);
+}
+
+bool MoveTargetDialog::eventFilter(QObject* watched, QEvent* event) {
+    // Taken here: the tree would report Enter as an activation and pass it on to the card.
+    if (watched == tree_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            choose();
+            return true;
+        }
+    }
+    return PromptCard::eventFilter(watched, event);
+}
+
+void MoveTargetDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        finished_ = true;
+        closeCard();
+        return;
+    }
+    PromptCard::keyPressEvent(event);
+}
+
+} // namespace kelvara

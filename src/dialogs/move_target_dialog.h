@@ -1,0 +1,51 @@
+#pragma once
+
+#include "dialogs/prompt_card.h"
+
+#include <functional>
+
+class QPushButton;
+class QStandardItemModel;
+class QTreeView;
+
+namespace kelvara {
+
+class OverlayLayer;
+
+// Asks where a note or folder goes: a tree of the store's folders, unfolded, starting on the
+// folder that holds it now. A folder cannot be chosen as its own target, nor any folder below
+// it. Enter or "Move" runs `onChosen` with the chosen folder after the card has closed; Cancel,
+// the close cross and Escape just close it.
+class MoveTargetDialog : public PromptCard {
+    Q_OBJECT
+public:
+    using Chosen = std::function<void(const QString& folderPath)>;
+    MoveTargetDialog(const QString& rootPath, const QString& movingPath, Chosen onChosen,
+                     QWidget* parent = nullptr);
+
+    // Shows the dialog on `overlay` without waiting for it; null when there is no overlay.
+    static MoveTargetDialog* open(OverlayLayer* overlay, const QString& rootPath,
+                                  const QString& movingPath, Chosen onChosen);
+
+    QTreeView* folderTree() const { return tree_; }
+    QPushButton* moveButton() const { return move_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    // The folder the tree's current row stands for; empty when none is.
+    QString chosenFolder() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void choose();
+
+    QStandardItemModel* model_;
+    QTreeView* tree_;
+    QPushButton* cancel_;
+    QPushButton* move_;
+    Chosen onChosen_;
+    bool finished_ = false;
+};
+
+} // namespace kelvara
