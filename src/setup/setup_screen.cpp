@@ -196,6 +196,7 @@ QWidget* SetupScreen::buildSlides() {
     for (std::size_t i = 0; i < _slides.size(); ++i) {
         auto* bar = new IndicatorBar(left);
         bar->setObjectName(QStringLiteral("indicator%1").arg(i));
+        bar->setAccessibleName(tr("Slide %1 of %2").arg(i + 1).arg(_slides.size()));
         indicator->addWidget(bar, 0, Qt::AlignVCenter);
         connect(bar, &IndicatorBar::clicked, this,
                 [this, i] { _carouselController->animateToPage(static_cast<int>(i)); });
