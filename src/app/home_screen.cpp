@@ -31,9 +31,9 @@ HomeScreen::HomeScreen(PageFactory notesPage, QWidget* parent)
     column->addWidget(appBar_);
 
     auto* sections = new QWidget(this);
+    a11y::setRole(sections, QAccessible::PageTabList);
     sections->setObjectName(QStringLiteral("sectionTabs"));
     sections->setAccessibleName(tr("Sections"));
-    a11y::setRole(sections, QAccessible::PageTabList);
     auto* tabRow = new QHBoxLayout(sections);
     tabRow->setContentsMargins(16, 0, 16, 0);
     tabRow->setSpacing(16);

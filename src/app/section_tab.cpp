@@ -22,10 +22,10 @@ const QColor kUnderlineBlue(0x21, 0x96, 0xF3);
 
 SectionTab::SectionTab(const QString& imagePath, const QString& label, QWidget* parent)
     : QAbstractButton(parent) {
-    setText(label);
-    setAccessibleName(label);
     a11y::setRole(this, QAccessible::PageTab);
     a11y::setSelected(this, false);
+    setText(label);
+    setAccessibleName(label);
     setCursor(Qt::PointingHandCursor);
     // Reached with Tab; a click leaves the focus where it was, as a tap on a tab does.
     setFocusPolicy(Qt::TabFocus);

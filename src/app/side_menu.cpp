@@ -27,9 +27,9 @@ QPushButton* makeEntry(QWidget* parent, const QString& glyph, const QString& tex
     button->setObjectName(text.toLower() + QStringLiteral("Entry"));
     button->setCursor(Qt::PointingHandCursor);
     button->setCheckable(true);
-    button->setAccessibleName(text);
     // Heard as "Home", not as its icon's ligature ("home") followed by its caption.
     a11y::presentAsOne(button, QAccessible::Button);
+    button->setAccessibleName(text);
     auto* row = new QHBoxLayout(button);
     row->setContentsMargins(16, 0, 16, 0);
     row->setSpacing(32);

@@ -78,8 +78,8 @@ public:
         shadow->setBlurRadius(8);
         setGraphicsEffect(shadow);
         setToolTip(QString());
-        setAccessibleName(message);
         a11y::setRole(this, QAccessible::AlertMessage);
+        setAccessibleName(message);
         const int width = qRound(windowWidth_ * kWidthFraction);
         const int textWidth = std::max(1, width - 2 * kPadX - kIconSize - kGap);
         lines_ = wrapAndElide(message_, font_, textWidth, kMaxLines);

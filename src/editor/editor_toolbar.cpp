@@ -115,11 +115,11 @@ EditorToolbar::EditorToolbar(EditorController* controller, QWidget* parent)
     addDivider(layout);
 
     heading_ = new QComboBox(this);
+    // Read out as "Heading", then its value; a plain combo box here is named by its value.
+    a11y::setRole(heading_, QAccessible::ComboBox);
     heading_->setObjectName(QStringLiteral("heading"));
     heading_->setToolTip(QStringLiteral("Heading"));
     heading_->setAccessibleName(QStringLiteral("Heading"));
-    // Read out as "Heading", then its value; a plain combo box here is named by its value.
-    a11y::setRole(heading_, QAccessible::ComboBox);
     heading_->setFocusPolicy(Qt::TabFocus);
     heading_->addItem(QStringLiteral("Normal"));
     for (int level = 1; level <= 6; ++level)

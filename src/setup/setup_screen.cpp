@@ -7,6 +7,7 @@
 #include "dialogs/message_bar.h"
 #include "setup/carousel.h"
 #include "setup/setup_widgets.h"
+#include "style/accessibility.h"
 #include "style/material_icons.h"
 #include "style/theme.h"
 
@@ -216,6 +217,9 @@ QWidget* SetupScreen::buildSlides() {
 QWidget* SetupScreen::buildStoragePanel() {
     _focusNode = new QWidget(this);
     _focusNode->setObjectName(QStringLiteral("storagePanel"));
+    // It holds the focus at times: a reader then names the part of the screen it is in.
+    a11y::setRole(_focusNode, QAccessible::Grouping);
+    _focusNode->setAccessibleName(tr("Storage folder"));
     // The panel holds the focus for the Enter key when the screen asks for it, or on a click;
     // it draws no focus of its own, so Tab passes it by for the controls that do.
     _focusNode->setFocusPolicy(Qt::ClickFocus);

@@ -145,6 +145,11 @@ void installFactoryOnce() {
 void setRole(QWidget* widget, QAccessible::Role role) {
     installFactoryOnce();
     widget->setProperty(kRole, static_cast<int>(role));
+    // A reader that already asked (a name set earlier sends an event) holds the class's view
+    // of the widget: it is dropped, and made again with the role on the next question.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget);
+        made != nullptr && made->role() != role)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 void presentAsOne(QWidget* widget, QAccessible::Role role) {

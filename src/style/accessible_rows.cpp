@@ -188,6 +188,10 @@ AccessibleRows* AccessibleRows::attach(QAbstractItemView* view, Hooks hooks) {
     static_cast<void>(installed);
     auto* rows = new AccessibleRows(view, std::move(hooks));
     view->setProperty(kRowsProperty, QVariant::fromValue<QObject*>(rows));
+    // The view's name, set when it was made, may have made the toolkit's view of it already.
+    if (QAccessibleInterface* made = QAccessible::queryAccessibleInterface(view);
+        made != nullptr && dynamic_cast<ViewInterface*>(made) == nullptr)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     return rows;
 }
 

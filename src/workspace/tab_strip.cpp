@@ -223,9 +223,9 @@ TabStrip::TabStrip(QWidget* parent)
     area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    a11y::setRole(row_, QAccessible::PageTabList);
     row_->setObjectName(QStringLiteral("openNoteTabs"));
     row_->setAccessibleName(tr("Open notes"));
-    a11y::setRole(row_, QAccessible::PageTabList);
     area_->setFocusPolicy(Qt::NoFocus);
     area_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { "
                                         "background: transparent; }"));

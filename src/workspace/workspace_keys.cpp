@@ -72,7 +72,6 @@ WorkspaceKeys::WorkspaceKeys(NotesScreen* screen) : QObject(screen), screen_(scr
     add(Qt::SHIFT | Qt::Key_F6, -1);
 
     screen_->leftPanel()->installEventFilter(this);
-    screen_->tree()->view()->installEventFilter(this);
     screen_->searchField()->field()->installEventFilter(this);
 
     FoldableDirectoryTree* tree = screen_->tree();
@@ -106,7 +105,10 @@ void WorkspaceKeys::placeWhenShown(std::function<void()> place) {
 }
 
 void WorkspaceKeys::leftPanelChanged() {
-    if (pending_ && leftList() != nullptr)
+    // The list shown gets its current row even before it has the focus: the focus given to
+    // the tree while the store was still being read then lands somewhere visible.
+    QAbstractItemView* list = leftList();
+    if (pending_ && list != nullptr)
         std::exchange(pending_, {})();
 }
 
@@ -190,13 +192,6 @@ void WorkspaceKeys::cycle(int step) {
 }
 
 bool WorkspaceKeys::eventFilter(QObject* watched, QEvent* event) {
-    // The tree may take the focus while the store is still being read, before it shows a row:
-    // once it shows, the focus stands on its first row, where it can be seen.
-    if (watched == screen_->tree()->view() && event->type() == QEvent::Show &&
-        screen_->tree()->view()->hasFocus()) {
-        QTimer::singleShot(0, this, [this] { leftList(); });
-        return false;
-    }
     if (event->type() != QEvent::KeyPress)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);

@@ -127,7 +127,10 @@ void walk(QAccessibleInterface* iface, Audit& audit, int depth = 0) {
             problem("neither expanded nor collapsed");
         if (role == QAccessible::TreeItem && iface->text(QAccessible::Description).isEmpty())
             problem("row does not say folder or note");
-        if (widget != nullptr && widget->isEnabled())
+        // A control, or anything Tab is meant to stop at; a panel that only holds the focus
+        // for its keys (click focus) is not a stop.
+        if (widget != nullptr && widget->isEnabled() &&
+            (isInteractive(role) || (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus))
             audit.controls << widget;
     }
     for (int i = 0; i < iface->childCount(); ++i)
