@@ -298,8 +298,14 @@ void SetupScreen::showEvent(QShowEvent* event) {
     if (!shownOnce_) {
         shownOnce_ = true;
         // The right column takes the focus when the screen first shows.
-        QTimer::singleShot(0, _focusNode, [this] { _focusNode->setFocus(Qt::OtherFocusReason); });
+        QTimer::singleShot(0, _focusNode, [this] { focusPanelIfShown(); });
     }
+}
+
+void SetupScreen::focusPanelIfShown() {
+    // A request made as the screen was left must not take the focus from the next screen.
+    if (_focusNode->isVisible())
+        _focusNode->setFocus(Qt::OtherFocusReason);
 }
 
 void SetupScreen::setSelectedPath(const QString& path) {
@@ -309,7 +315,7 @@ void SetupScreen::setSelectedPath(const QString& path) {
 
 void SetupScreen::requestFocus(const QString& logLine) {
     // Focus changes wait for the next frame.
-    QTimer::singleShot(0, _focusNode, [this] { _focusNode->setFocus(Qt::OtherFocusReason); });
+    QTimer::singleShot(0, _focusNode, [this] { focusPanelIfShown(); });
     debugLog(logLine);
 }
 

@@ -483,12 +483,8 @@ void NotesScreen::showEvent(QShowEvent* event) {
     // Without a focus of its own the window would give it to the search field, whose caret
     // starts a search: the tree takes it instead. It is where the keyboard starts, so it is
     // marked as a Tab move is, not left for the user to find.
-    if (window()->focusWidget() == nullptr) {
-        if (keys_->leftList() != nullptr)
-            keys_->focusLeftList(Qt::TabFocusReason);
-        else
-            tree_->view()->setFocus(Qt::TabFocusReason);
-    }
+    if (window()->focusWidget() == nullptr)
+        keys_->focusLeftListFirst();
 }
 
 void NotesScreen::changePath() {

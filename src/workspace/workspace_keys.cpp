@@ -99,6 +99,14 @@ WorkspaceKeys::WorkspaceKeys(NotesScreen* screen) : QObject(screen), screen_(scr
     });
 }
 
+void WorkspaceKeys::focusLeftListFirst() {
+    placeWhenShown([this] {
+        const QWidget* focus = screen_->window()->focusWidget();
+        if (focus == nullptr || !focus->isVisible())
+            focusLeftList(Qt::TabFocusReason);
+    });
+}
+
 void WorkspaceKeys::placeWhenShown(std::function<void()> place) {
     pending_ = std::move(place);
     leftPanelChanged();

@@ -33,6 +33,9 @@ public:
     QAbstractItemView* leftList() const;
     // Gives the left panel's list the focus, as a keyboard move.
     void focusLeftList(Qt::FocusReason reason);
+    // The window's first focus: the left panel's list, once the store has been read and the
+    // list is shown, unless the user has put the focus somewhere by then.
+    void focusLeftListFirst();
     // The screen shows something else in the left panel: a focus move waiting for its list
     // (after a reload) happens now.
     void leftPanelChanged();
