@@ -41,8 +41,11 @@ void openMiddleNote(ScreenFixture& f) {
     QVERIFY(f.waitForTree());
     QTRY_VERIFY(
         f.screen->tree()->model()->indexForPath(f.path(QStringLiteral("Gamma.txt"))).isValid());
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
     f.addTab(storedAt(f, QStringLiteral("Beta"), QStringLiteral("Beta.txt")));
     QTRY_VERIFY(f.screen->editorPanel()->isVisible());
+    // A tab without a caret asks for its body's focus once it is shown; that has happened.
+    QTRY_VERIFY(f.screen->editorPanel()->body()->hasFocus());
 }
 
 QWidget* focused() {
