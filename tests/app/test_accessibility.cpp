@@ -127,6 +127,10 @@ void walk(QAccessibleInterface* iface, Audit& audit, int depth = 0) {
             problem("neither expanded nor collapsed");
         if (role == QAccessible::TreeItem && iface->text(QAccessible::Description).isEmpty())
             problem("row does not say folder or note");
+        if ((role == QAccessible::TreeItem || role == QAccessible::ListItem) &&
+            (iface->actionInterface() == nullptr ||
+             iface->actionInterface()->actionNames().isEmpty()))
+            problem("row offers no actions");
         // A control, or anything Tab is meant to stop at; a panel that only holds the focus
         // for its keys (click focus) is not a stop.
         if (widget != nullptr && widget->isEnabled() &&
@@ -228,8 +232,10 @@ void TestAccessibility::everyScreenIsReadableAndReachable() {
     // The workspace with a note open, and a folder unfolded in the tree.
     const QString storage = scope.notesScreenStateProvider().state().dataPath.value_or(QString());
     QDir(storage).mkpath(QStringLiteral("Projects"));
-    QTRY_VERIFY(
-        screen->tree()->model()->indexForPath(storage + QStringLiteral("/Projects")).isValid());
+    Sandbox::writeFile(storage + QStringLiteral("/Shopping.txt"), "eA==");
+    for (const char* row : {"/Projects", "/Shopping.txt"})
+        QTRY_VERIFY(
+            screen->tree()->model()->indexForPath(storage + QLatin1String(row)).isValid());
     QTest::keyClick(screen->tree()->view(), Qt::Key_N, Qt::ControlModifier);
     QTRY_COMPARE(scope.notesScreenStateProvider().state().openNotes.size(), 1);
     QTRY_VERIFY(screen->editorPanel()->isVisible());
