@@ -234,8 +234,7 @@ void TestAccessibility::everyScreenIsReadableAndReachable() {
     QDir(storage).mkpath(QStringLiteral("Projects"));
     Sandbox::writeFile(storage + QStringLiteral("/Shopping.txt"), "eA==");
     for (const char* row : {"/Projects", "/Shopping.txt"})
-        QTRY_VERIFY(
-            screen->tree()->model()->indexForPath(storage + QLatin1String(row)).isValid());
+        QTRY_VERIFY(screen->tree()->model()->indexForPath(storage + QLatin1String(row)).isValid());
     QTest::keyClick(screen->tree()->view(), Qt::Key_N, Qt::ControlModifier);
     QTRY_COMPARE(scope.notesScreenStateProvider().state().openNotes.size(), 1);
     QTRY_VERIFY(screen->editorPanel()->isVisible());
