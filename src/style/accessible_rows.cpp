@@ -207,6 +207,12 @@ AccessibleRows::AccessibleRows(QAbstractItemView* view, Hooks hooks)
     }
 }
 
+AccessibleRows::~AccessibleRows() {
+    // The rows' objects go with the view, not with the program.
+    for (const QAccessible::Id id : std::as_const(interfaces_))
+        QAccessible::deleteAccessibleInterface(id);
+}
+
 bool AccessibleRows::isTree() const {
     return qobject_cast<QTreeView*>(view_) != nullptr;
 }

@@ -36,6 +36,7 @@ public:
     // Attaches to `view` (a QTreeView or a QListView of one column) before it is first shown.
     static AccessibleRows* attach(QAbstractItemView* view, Hooks hooks);
     static AccessibleRows* of(const QObject* view);
+    ~AccessibleRows() override;
 
     QAbstractItemView* view() const { return view_; }
     const Hooks& hooks() const { return hooks_; }

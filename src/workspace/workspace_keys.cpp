@@ -1,5 +1,6 @@
 #include "workspace_keys.h"
 
+#include "dialogs/overlay_layer.h"
 #include "editor/editor_toolbar.h"
 #include "editor/editor_view.h"
 #include "editor/find_bar.h"
@@ -62,6 +63,26 @@ QModelIndex neighbour(const QModelIndex& row) {
 
 } // namespace
 
+// Tells when the user presses a key or a mouse button anywhere in the program.
+class WorkspaceKeys::UserInput : public QObject {
+public:
+    UserInput(std::function<void()> onInput, QObject* parent)
+        : QObject(parent), onInput_(std::move(onInput)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // A key counts where it is first delivered, not again as it passes to the parents (an
+        // Enter that closed a dialog reaches the window behind it).
+        if ((event->type() == QEvent::KeyPress && watched == QApplication::focusWidget()) ||
+            (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()))
+            onInput_();
+        return false;
+    }
+
+private:
+    std::function<void()> onInput_;
+};
+
 WorkspaceKeys::WorkspaceKeys(NotesScreen* screen) : QObject(screen), screen_(screen) {
     auto add = [this](QKeyCombination keys, int step) {
         auto* shortcut = new QShortcut(QKeySequence(keys), screen_);
@@ -86,8 +107,10 @@ WorkspaceKeys::WorkspaceKeys(NotesScreen* screen) : QObject(screen), screen_(scr
             rememberDeletion(*path);
     });
     connect(screen_->workspace(), &NotesWorkspace::deletionFinished, this, [this](bool done) {
-        if (!std::exchange(deletionPending_, false) || !done)
+        if (!std::exchange(deletionPending_, false) || !done) {
+            dropPending();
             return;
+        }
         // After the workflow's own focus move, which waits for the next frame too, and once
         // the reload that follows a deletion shows the list again.
         QTimer::singleShot(0, this, [this] { placeWhenShown([this] { returnAfterDeletion(); }); });
@@ -107,17 +130,44 @@ void WorkspaceKeys::focusLeftListFirst() {
     });
 }
 
+void WorkspaceKeys::listenForTheUser() {
+    if (input_ == nullptr)
+        input_ = new UserInput(
+            [this] {
+                // Keys and clicks in the deletion's own dialog are part of it.
+                const OverlayLayer* overlay = OverlayLayer::of(screen_);
+                if (overlay != nullptr && overlay->hasDialog())
+                    return;
+                deletionPending_ = false;
+                dropPending();
+            },
+            this);
+    qApp->removeEventFilter(input_);
+    qApp->installEventFilter(input_);
+}
+
 void WorkspaceKeys::placeWhenShown(std::function<void()> place) {
     pending_ = std::move(place);
+    // A user who goes on meanwhile (a click, Ctrl+N) keeps the focus where they put it.
+    listenForTheUser();
     leftPanelChanged();
+}
+
+void WorkspaceKeys::dropPending() {
+    pending_ = {};
+    if (input_ != nullptr && !deletionPending_)
+        qApp->removeEventFilter(input_);
 }
 
 void WorkspaceKeys::leftPanelChanged() {
     // The list shown gets its current row even before it has the focus: the focus given to
     // the tree while the store was still being read then lands somewhere visible.
     QAbstractItemView* list = leftList();
-    if (pending_ && list != nullptr)
-        std::exchange(pending_, {})();
+    if (pending_ && list != nullptr) {
+        const std::function<void()> place = pending_;
+        dropPending();
+        place();
+    }
 }
 
 std::optional<WorkspaceKeys::Pane> WorkspaceKeys::paneOf(const QWidget* widget) const {
@@ -228,6 +278,8 @@ bool WorkspaceKeys::eventFilter(QObject* watched, QEvent* event) {
 
 void WorkspaceKeys::rememberDeletion(const QString& path) {
     deletionPending_ = true;
+    // A deletion takes a while; what the user does after confirming it wins over it.
+    listenForTheUser();
     deletionFromResults_ = screen_->leftContent() == LeftPanelContent::Results;
     afterDeletion_.clear();
     if (deletionFromResults_) {

@@ -44,7 +44,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    class UserInput;
     void placeWhenShown(std::function<void()> place);
+    void dropPending();
+    void listenForTheUser();
     void rememberDeletion(const QString& path);
     void returnAfterDeletion();
     void focusCreatedFolder(const QString& path);
@@ -55,6 +58,7 @@ private:
     bool deletionFromResults_ = false;
     bool deletionPending_ = false;
     std::function<void()> pending_;
+    UserInput* input_ = nullptr;
 };
 
 } // namespace kelvara
