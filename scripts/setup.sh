@@ -10,7 +10,7 @@ packages=(
   poppler-utils unzip libhunspell-dev hunspell-en-us
   libssl-dev openssl nlohmann-json3-dev libbenchmark-dev
   fonts-material-design-icons-iconfont fonts-dejavu-core
-  xvfb xauth openbox xdotool x11-utils scrot
+  xvfb xauth openbox xdotool x11-utils scrot dbus at-spi2-core
   clang libclang-rt-14-dev
   desktop-file-utils appstream lintian file librsvg2-bin
 )

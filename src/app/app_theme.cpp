@@ -2,6 +2,7 @@
 
 #include "app/focus_ring.h"
 #include "core/debug_log.h"
+#include "style/accessibility.h"
 #include "style/material_icons.h"
 
 #include <QApplication>
@@ -60,6 +61,7 @@ QString applyAppTheme(QApplication& app) {
     QApplication::setPalette(palette);
     app.setApplicationDisplayName(QStringLiteral("Kelvara"));
     FocusRing::install(app);
+    a11y::installEnterActivation(app);
     app.setStyleSheet(QString::fromLatin1(kScrollBarRules));
     return family;
 }

@@ -59,8 +59,8 @@ QToolButton* WindowControls::makeButton(const QString& objectName, const QString
     button->setFont(materialIconsFont(kIconSize));
     button->setFixedSize(kButtonSize, kButtonSize);
     button->setAutoRaise(true);
-    // The window keeps the keyboard focus where the user had it.
-    button->setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab, for people without a mouse; a click leaves the focus where it was.
+    button->setFocusPolicy(Qt::TabFocus);
     button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 24px; color: "
                                          "#424242; background: transparent; }"
                                          "QToolButton:hover { background: rgba(0, 0, 0, 20); }"
@@ -114,6 +114,7 @@ CustomAppBar::CustomAppBar(QWidget* parent) : QWidget(parent) {
     banner->setPixmap(scaledAsset(QStringLiteral("assets/images/png/logo_banner.png"),
                                   QSize(0, kBannerHeight), devicePixelRatioF()));
     banner->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    banner->setAccessibleName(QStringLiteral("Kelvara"));
     // Presses on the logo belong to the bar, which starts the window drag.
     banner->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(banner, 1);

@@ -45,6 +45,22 @@ FocusRing* ringOf(const QWidget* window) {
     return window->findChild<FocusRing*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
+constexpr char kFocusSeen[] = "focusRingSeenFocus";
+
+// Whether the focus that `widget` got for `reason` is marked. A window's very first focus is
+// where the keyboard starts, and is marked as if Tab had put it there; coming back to a window
+// keeps its mark as it was.
+bool shownAfter(QWidget* widget, Qt::FocusReason reason) {
+    QWidget* window = widget->window();
+    const bool first = !window->property(kFocusSeen).toBool();
+    window->setProperty(kFocusSeen, true);
+    if (reason != Qt::ActiveWindowFocusReason)
+        return byKeyboard(reason);
+    const FocusRing* ring = ringOf(window);
+    return first ||
+           (ring != nullptr && ring->isVisible() && ring->target() == outermostProxied(widget));
+}
+
 // Sees every focus change of the application, with its reason.
 class FocusWatcher : public QObject {
 public:
@@ -56,7 +72,7 @@ protected:
         if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
             auto* widget = static_cast<QWidget*>(watched);
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            onFocus(widget, byKeyboard(reason) && !drawsItsOwnFocus(widget));
+            onFocus(widget, shownAfter(widget, reason) && !drawsItsOwnFocus(widget));
         }
         return QObject::eventFilter(watched, event);
     }

@@ -6,6 +6,7 @@
 #include "app/section_tab.h"
 #include "app/side_menu.h"
 #include "app/tab_controller.h"
+#include "style/accessibility.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -29,15 +30,19 @@ HomeScreen::HomeScreen(PageFactory notesPage, QWidget* parent)
     appBar_ = new CustomAppBar(this);
     column->addWidget(appBar_);
 
-    auto* tabRow = new QHBoxLayout;
+    auto* sections = new QWidget(this);
+    a11y::setRole(sections, QAccessible::PageTabList);
+    sections->setObjectName(QStringLiteral("sectionTabs"));
+    sections->setAccessibleName(tr("Sections"));
+    auto* tabRow = new QHBoxLayout(sections);
     tabRow->setContentsMargins(16, 0, 16, 0);
     tabRow->setSpacing(16);
     tabRow->addWidget(_buildCustomTab(0, QStringLiteral("assets/images/png/securenote.png"),
-                                      QStringLiteral("Notes")));
+                                      QStringLiteral("Notes"), sections));
     tabRow->addWidget(_buildCustomTab(1, QStringLiteral("assets/images/png/connections.png"),
-                                      QStringLiteral("Connections")));
+                                      QStringLiteral("Connections"), sections));
     tabRow->addStretch(1);
-    column->addLayout(tabRow);
+    column->addWidget(sections);
 
     pages_ = new SectionPages({std::move(notesPage), [] { return new Connections; }},
                               _tabController->index(), this);
@@ -64,8 +69,9 @@ SectionTab* HomeScreen::tab(int index) const {
     return tabs_[index == 0 ? 0 : 1];
 }
 
-SectionTab* HomeScreen::_buildCustomTab(int index, const QString& imagePath, const QString& label) {
-    auto* tab = new SectionTab(imagePath, label, this);
+SectionTab* HomeScreen::_buildCustomTab(int index, const QString& imagePath, const QString& label,
+                                        QWidget* row) {
+    auto* tab = new SectionTab(imagePath, label, row);
     tab->setObjectName(label.toLower() + QStringLiteral("Tab"));
     connect(tab, &SectionTab::clicked, this, [this, index] { _tabController->animateTo(index); });
     tabs_[index] = tab;

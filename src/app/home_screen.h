@@ -31,7 +31,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    SectionTab* _buildCustomTab(int index, const QString& imagePath, const QString& label);
+    SectionTab* _buildCustomTab(int index, const QString& imagePath, const QString& label,
+                                QWidget* row);
     void _handleTabSelection();
     void _onMenuItemTapped(int index);
 

@@ -2,6 +2,7 @@
 
 #include "core/debug_log.h"
 
+#include <QApplication>
 #include <QStackedWidget>
 
 namespace kelvara {
@@ -55,6 +56,14 @@ void Router::removeEntry(Entry entry) {
 void Router::showTop() {
     if (entries_.empty())
         return;
+    // The screen that goes takes the keyboard focus with it: the stack would hand it to the
+    // first control of the next screen (a section tab), where the arriving screen places it
+    // itself.
+    if (QWidget* focus = QApplication::focusWidget();
+        focus != nullptr && host_->currentWidget() != nullptr &&
+        host_->currentWidget() != entries_.back().screen &&
+        host_->currentWidget()->isAncestorOf(focus))
+        focus->clearFocus();
     host_->setCurrentWidget(entries_.back().screen);
     emit locationChanged(entries_.back().location);
 }

@@ -1,9 +1,11 @@
 #include "app/section_tab.h"
 
 #include "setup/assets.h"
+#include "style/accessibility.h"
 #include "style/theme.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace kelvara {
@@ -20,7 +22,10 @@ const QColor kUnderlineBlue(0x21, 0x96, 0xF3);
 
 SectionTab::SectionTab(const QString& imagePath, const QString& label, QWidget* parent)
     : QAbstractButton(parent) {
+    a11y::setRole(this, QAccessible::PageTab);
+    a11y::setSelected(this, false);
     setText(label);
+    setAccessibleName(label);
     setCursor(Qt::PointingHandCursor);
     // Reached with Tab; a click leaves the focus where it was, as a tap on a tab does.
     setFocusPolicy(Qt::TabFocus);
@@ -32,7 +37,19 @@ void SectionTab::setSelected(bool selected) {
     if (selected_ == selected)
         return;
     selected_ = selected;
+    a11y::setSelected(this, selected);
     update();
+}
+
+void SectionTab::keyPressEvent(QKeyEvent* event) {
+    // Enter chooses the section as Space does, as on the desktop's own tabs.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier) {
+        click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 QColor SectionTab::labelColor() const {

@@ -1,5 +1,6 @@
 #include "app/side_menu.h"
 
+#include "style/accessibility.h"
 #include "style/material_icons.h"
 #include "style/theme.h"
 
@@ -26,6 +27,8 @@ QPushButton* makeEntry(QWidget* parent, const QString& glyph, const QString& tex
     button->setObjectName(text.toLower() + QStringLiteral("Entry"));
     button->setCursor(Qt::PointingHandCursor);
     button->setCheckable(true);
+    // Heard as "Home", not as its icon's ligature ("home") followed by its caption.
+    a11y::presentAsOne(button, QAccessible::Button);
     button->setAccessibleName(text);
     auto* row = new QHBoxLayout(button);
     row->setContentsMargins(16, 0, 16, 0);

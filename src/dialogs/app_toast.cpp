@@ -1,6 +1,7 @@
 #include "dialogs/app_toast.h"
 
 #include "dialogs/overlay_layer.h"
+#include "style/accessibility.h"
 #include "style/material_icons.h"
 
 #include <QEvent>
@@ -77,6 +78,7 @@ public:
         shadow->setBlurRadius(8);
         setGraphicsEffect(shadow);
         setToolTip(QString());
+        a11y::setRole(this, QAccessible::AlertMessage);
         setAccessibleName(message);
         const int width = qRound(windowWidth_ * kWidthFraction);
         const int textWidth = std::max(1, width - 2 * kPadX - kIconSize - kGap);
@@ -152,6 +154,8 @@ QWidget* AppToast::show(QWidget* context, const QString& message,
     auto* toast = new ToastView(toasts, message, icon, windowWidth);
     toast->show();
     toast->raise();
+    // Nothing takes the focus for a toast: the reader hears it only when it is announced.
+    a11y::announce(toast);
     QPointer<QWidget> guard(toast);
     QTimer::singleShot(duration, toast, [guard] {
         if (guard != nullptr) {

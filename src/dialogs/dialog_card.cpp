@@ -1,6 +1,7 @@
 #include "dialogs/dialog_card.h"
 
 #include "dialogs/overlay_layer.h"
+#include "style/accessibility.h"
 #include "style/material_icons.h"
 
 #include <QEvent>
@@ -57,6 +58,9 @@ protected:
 
 DialogCard::DialogCard(const QString& title, double widthFraction, QWidget* parent)
     : QWidget(parent), widthFraction_(widthFraction) {
+    // A dialog to the reader, named by its title, not a nameless box of the window.
+    a11y::setRole(this, QAccessible::Dialog);
+    setAccessibleName(title);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

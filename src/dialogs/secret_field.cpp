@@ -173,6 +173,22 @@ void SecretField::setError(const QString& message) {
     error_->setText(message);
     updateMessageRow();
     box_->update();
+    describeToReaders();
+}
+
+void SecretField::setHint(const QString& hint) {
+    hint_ = hint;
+    describeToReaders();
+}
+
+void SecretField::describeToReaders() {
+    // The red line under the box is seen, not heard: a reader gets it as the field's
+    // description, before what the field is about.
+    QStringList parts;
+    for (const QString& part : {error_->text(), hint_})
+        if (!part.isEmpty())
+            parts << part;
+    edit_->setAccessibleDescription(parts.join(QStringLiteral(". ")));
 }
 
 QString SecretField::error() const {

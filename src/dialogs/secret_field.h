@@ -32,6 +32,8 @@ public:
     // An empty message hides the line.
     void setError(const QString& message);
     QString error() const;
+    // Text shown beside the field that a reader should hear with it (the PIN to type).
+    void setHint(const QString& hint);
 
     // Typing beyond `maxLength` UTF-16 units is ignored; "n/max" is shown below the field.
     void setLengthCap(int maxLength);
@@ -40,6 +42,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void describeToReaders();
     void updateEye();
     void updateCounter();
     void updateMessageRow();
@@ -48,6 +51,7 @@ private:
     QLineEdit* edit_;
     QToolButton* eye_;
     QWidget* messageRow_;
+    QString hint_;
     QLabel* error_;
     QLabel* counter_;
     bool revealed_ = false;

@@ -33,6 +33,7 @@ VerifyPinForm::VerifyPinForm(QString itemName, QString pin, VerifiedAction onVer
     auto* field = new SecretField(tr("Enter PIN"));
     field->setObjectName(QStringLiteral("pinField"));
     field->setLengthCap(kPinLength);
+    field->setHint(pinLabel_->text());
     // Digits preferred where the platform offers a numeric keyboard; nothing is filtered.
     field->lineEdit()->setInputMethodHints(field->lineEdit()->inputMethodHints() |
                                            Qt::ImhPreferNumbers);

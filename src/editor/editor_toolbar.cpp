@@ -3,6 +3,7 @@
 #include "editor_controller.h"
 #include "editor_format.h"
 #include "link_prompt.h"
+#include "style/accessibility.h"
 #include "style/material_icons.h"
 
 #include <QComboBox>
@@ -114,6 +115,8 @@ EditorToolbar::EditorToolbar(EditorController* controller, QWidget* parent)
     addDivider(layout);
 
     heading_ = new QComboBox(this);
+    // Read out as "Heading", then its value; a plain combo box here is named by its value.
+    a11y::setRole(heading_, QAccessible::ComboBox);
     heading_->setObjectName(QStringLiteral("heading"));
     heading_->setToolTip(QStringLiteral("Heading"));
     heading_->setAccessibleName(QStringLiteral("Heading"));

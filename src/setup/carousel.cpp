@@ -1,6 +1,7 @@
 #include "setup/carousel.h"
 
 #include "setup/assets.h"
+#include "style/accessibility.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -25,6 +26,10 @@ Carousel::Carousel(std::vector<CarouselSlide> slides, QWidget* parent)
     setObjectName(QStringLiteral("carousel"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setCursor(Qt::OpenHandCursor);
+    // A reader gets the shown slide's words; the pictures only illustrate them.
+    a11y::setRole(this, QAccessible::StaticText);
+    if (!slides_.empty())
+        setAccessibleName(slides_.front().text);
 
     // Flutter's fast-out, slow-in curve.
     QEasingCurve fastOutSlowIn(QEasingCurve::BezierSpline);
@@ -49,6 +54,7 @@ void Carousel::setPosition(double position) {
         const int index = wrapIndex(std::llround(position_), static_cast<int>(slides_.size()));
         if (index != index_) {
             index_ = index;
+            setAccessibleName(slides_[static_cast<std::size_t>(index_)].text);
             emit pageChanged(index_);
         }
     }

@@ -7,6 +7,7 @@
 #include "dialogs/message_bar.h"
 #include "setup/carousel.h"
 #include "setup/setup_widgets.h"
+#include "style/accessibility.h"
 #include "style/material_icons.h"
 #include "style/theme.h"
 
@@ -196,6 +197,7 @@ QWidget* SetupScreen::buildSlides() {
     for (std::size_t i = 0; i < _slides.size(); ++i) {
         auto* bar = new IndicatorBar(left);
         bar->setObjectName(QStringLiteral("indicator%1").arg(i));
+        bar->setAccessibleName(tr("Slide %1 of %2").arg(i + 1).arg(_slides.size()));
         indicator->addWidget(bar, 0, Qt::AlignVCenter);
         connect(bar, &IndicatorBar::clicked, this,
                 [this, i] { _carouselController->animateToPage(static_cast<int>(i)); });
@@ -215,6 +217,9 @@ QWidget* SetupScreen::buildSlides() {
 QWidget* SetupScreen::buildStoragePanel() {
     _focusNode = new QWidget(this);
     _focusNode->setObjectName(QStringLiteral("storagePanel"));
+    // It holds the focus at times: a reader then names the part of the screen it is in.
+    a11y::setRole(_focusNode, QAccessible::Grouping);
+    _focusNode->setAccessibleName(tr("Storage folder"));
     // The panel holds the focus for the Enter key when the screen asks for it, or on a click;
     // it draws no focus of its own, so Tab passes it by for the controls that do.
     _focusNode->setFocusPolicy(Qt::ClickFocus);
@@ -293,8 +298,14 @@ void SetupScreen::showEvent(QShowEvent* event) {
     if (!shownOnce_) {
         shownOnce_ = true;
         // The right column takes the focus when the screen first shows.
-        QTimer::singleShot(0, _focusNode, [this] { _focusNode->setFocus(Qt::OtherFocusReason); });
+        QTimer::singleShot(0, _focusNode, [this] { focusPanelIfShown(); });
     }
+}
+
+void SetupScreen::focusPanelIfShown() {
+    // A request made as the screen was left must not take the focus from the next screen.
+    if (_focusNode->isVisible())
+        _focusNode->setFocus(Qt::OtherFocusReason);
 }
 
 void SetupScreen::setSelectedPath(const QString& path) {
@@ -304,7 +315,7 @@ void SetupScreen::setSelectedPath(const QString& path) {
 
 void SetupScreen::requestFocus(const QString& logLine) {
     // Focus changes wait for the next frame.
-    QTimer::singleShot(0, _focusNode, [this] { _focusNode->setFocus(Qt::OtherFocusReason); });
+    QTimer::singleShot(0, _focusNode, [this] { focusPanelIfShown(); });
     debugLog(logLine);
 }
 

@@ -60,6 +60,7 @@ private:
     void _saveConfiguration();
     void setSelectedPath(const QString& path);
     void requestFocus(const QString& logLine);
+    void focusPanelIfShown();
     bool handleScreenKey(QObject* receiver, QEvent* event);
     bool handleFocusKey(QEvent* event);
     void refresh();

@@ -1,5 +1,7 @@
 #include "setup/setup_widgets.h"
 
+#include "style/accessibility.h"
+
 #include <QEvent>
 #include <QPainter>
 
@@ -31,12 +33,16 @@ const QColor kOtherColour(0xE0, 0xE0, 0xE0);
 
 IndicatorBar::IndicatorBar(QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // A slide can be chosen with the keyboard too; the bars are the carousel's page tabs.
+    setFocusPolicy(Qt::TabFocus);
     setFixedSize(kOtherWidth, kBarHeight);
+    a11y::setRole(this, QAccessible::PageTab);
+    a11y::setSelected(this, false);
 }
 
 void IndicatorBar::setCurrent(bool current) {
     current_ = current;
+    a11y::setSelected(this, current);
     setFixedSize(current ? kCurrentWidth : kOtherWidth, kBarHeight);
     update();
 }

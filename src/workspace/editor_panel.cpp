@@ -73,6 +73,8 @@ EditorPanel::EditorPanel(QWidget* parent)
         "background: transparent; }"
         "QLineEdit:focus { border: 1px solid #673AB7; }"));
     title_->setProperty(theme::kOwnFocusMark, true);
+    // The tip stays "Close"; a reader needs to know what closes, since dialogs have a "Close".
+    close_->setAccessibleName(tr("Close note"));
     connect(title_, &QLineEdit::returnPressed, this,
             [this] { body_->setFocus(Qt::OtherFocusReason); });
 
@@ -163,7 +165,19 @@ EditorPanel::EditorPanel(QWidget* parent)
     setTabOrder(close_, delete_);
     setTabOrder(delete_, export_);
     setTabOrder(export_, print_);
-    setTabOrder(print_, toolbar_);
+    // The toolbar was made apart and put in its row afterwards, which left its controls at
+    // the end of the chain, behind the body that keeps Tab: they come before the body, as on
+    // screen.
+    QList<QWidget*> toolbarStops;
+    for (QWidget* w = toolbar_->nextInFocusChain(); toolbar_->isAncestorOf(w);
+         w = w->nextInFocusChain())
+        if (w->focusPolicy() != Qt::NoFocus)
+            toolbarStops << w;
+    QWidget* previous = print_;
+    for (QWidget* stop : toolbarStops) {
+        setTabOrder(previous, stop);
+        previous = stop;
+    }
     showNote(nullptr);
 }
 

@@ -1,11 +1,14 @@
 #include "elided_line.h"
 
+#include "style/accessibility.h"
+
 #include <QPainter>
 
 namespace kelvara {
 
 ElidedLine::ElidedLine(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    a11y::setRole(this, QAccessible::StaticText);
 }
 
 void ElidedLine::setText(const QString& text) {

@@ -21,6 +21,7 @@
 #include "workspace/tree/directory_tree_state.h"
 #include "workspace/tree/directory_tree_view.h"
 #include "workspace/tree/foldable_directory_tree.h"
+#include "workspace/workspace_keys.h"
 
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -101,6 +102,7 @@ NotesScreen::NotesScreen(AppScope& scope, OverlayLayer* overlay, SetupOpener ope
     row->addWidget(_buildLeftPanel());
     row->addWidget(_buildRightPanel(), 1);
     _buildShortcuts();
+    keys_ = new WorkspaceKeys(this);
 
     NotesScreenStateNotifier& notifier = workspace_->notifier();
     connect(&notifier, &NotesScreenStateNotifier::changed, this, &NotesScreen::refresh);
@@ -460,6 +462,8 @@ void NotesScreen::refreshLeft() {
     if (leftContent_ == LeftPanelContent::Tree && !reveal.isEmpty() && reveal != revealed_ &&
         tree_->revealPath(reveal))
         revealed_ = reveal;
+    if (keys_ != nullptr)
+        keys_->leftPanelChanged();
 }
 
 void NotesScreen::refreshRight() {
@@ -506,9 +510,10 @@ void NotesScreen::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     updatePanelWidth();
     // Without a focus of its own the window would give it to the search field, whose caret
-    // starts a search: the tree takes it instead.
+    // starts a search: the tree takes it instead. It is where the keyboard starts, so it is
+    // marked as a Tab move is, not left for the user to find.
     if (window()->focusWidget() == nullptr)
-        tree_->view()->setFocus(Qt::OtherFocusReason);
+        keys_->focusLeftListFirst();
 }
 
 void NotesScreen::changePath() {

@@ -28,6 +28,7 @@ class SearchResultsList;
 class SearchTextField;
 class TabStrip;
 class TextController;
+class WorkspaceKeys;
 
 // The notes workspace: the search field, "Change path" and the folder tree or the search
 // results on the left; the tabs and the editor of the active note on the right. It lays out
@@ -56,6 +57,7 @@ public:
     FoldableDirectoryTree* tree() const { return tree_; }
     TabStrip* tabStrip() const { return tabStrip_; }
     EditorPanel* editorPanel() const { return editorPanel_; }
+    WorkspaceKeys* keys() const { return keys_; }
     QWidget* editorArea() const { return editorArea_; }
     QLabel* leftErrorText() const { return leftErrorText_; }
     QPushButton* leftErrorButton() const { return leftErrorButton_; }
@@ -119,6 +121,7 @@ private:
     QWidget* editorArea_ = nullptr;
     TabStrip* tabStrip_ = nullptr;
     EditorPanel* editorPanel_ = nullptr;
+    WorkspaceKeys* keys_ = nullptr;
 
     LeftPanelContent leftContent_ = LeftPanelContent::Progress;
     RightPanelContent rightContent_ = RightPanelContent::Progress;

@@ -1,9 +1,11 @@
 #include "search_results.h"
 
 #include "screen_rules.h"
+#include "style/accessible_rows.h"
 #include "style/material_icons.h"
 #include "workspace/notes_workspace.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -148,6 +150,25 @@ SearchResultsList::SearchResultsList(QWidget* parent)
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     connect(model_, &QAbstractItemModel::modelReset, this, &SearchResultsList::hideEmptyRows);
+
+    // The bin drawn on a row is one of the row's actions for a screen reader.
+    a11y::AccessibleRows::Hooks hooks;
+    hooks.describe = [](const QModelIndex& row) {
+        const QString folder = row.data(SearchResultsModel::RelativePathRole).toString();
+        return folder.isEmpty() ? tr("Note") : tr("Note in %1").arg(folder);
+    };
+    hooks.actions = [](const QModelIndex&) {
+        return QStringList{QAccessibleActionInterface::pressAction(), tr("Delete Note")};
+    };
+    hooks.run = [this](const QModelIndex& row, const QString& name) {
+        if (!isVisibleRow(row))
+            return;
+        if (name == QAccessibleActionInterface::pressAction())
+            emit resultTapped(model_->pathAt(row.row()));
+        else
+            emit deleteRequested(model_->pathAt(row.row()));
+    };
+    a11y::AccessibleRows::attach(this, std::move(hooks));
 }
 
 void SearchResultsList::hideEmptyRows() {

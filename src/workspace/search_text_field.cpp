@@ -6,7 +6,6 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QToolButton>
@@ -17,6 +16,9 @@ namespace {
 const QColor kBox(0xEE, 0xEE, 0xEE);
 constexpr qreal kRadius = 20;
 constexpr char16_t kSearchGlyph = 0xe8b6; // search
+constexpr int kGlyphPx = 20;
+constexpr int kGlyphLeft = 16;
+const QColor kGlyphColour(0x75, 0x75, 0x75);
 } // namespace
 
 SearchTextField::SearchTextField(TextController* controller, const QString& hintText,
@@ -26,11 +28,8 @@ SearchTextField::SearchTextField(TextController* controller, const QString& hint
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(8);
-    auto* icon = new QLabel(QString(QChar(kSearchGlyph)), this);
-    icon->setFont(materialIconsFont(20));
-    icon->setStyleSheet(QStringLiteral("color: #757575; background: transparent;"));
-    icon->setAccessibleName(QString());
-    row->addWidget(icon);
+    // The magnifier is painted, not a label: a label would be read out as its icon glyph.
+    row->addSpacing(kGlyphPx);
 
     field_->setObjectName(QStringLiteral("searchField"));
     field_->setFrame(false);
@@ -74,6 +73,10 @@ void SearchTextField::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(kBox);
     painter.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
+    painter.setPen(kGlyphColour);
+    painter.setFont(materialIconsFont(kGlyphPx));
+    painter.drawText(QRect(kGlyphLeft, 0, kGlyphPx, height()), Qt::AlignCenter,
+                     QString(QChar(kSearchGlyph)));
 }
 
 } // namespace kelvara

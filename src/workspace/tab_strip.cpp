@@ -4,6 +4,7 @@
 #include "screen_rules.h"
 #include "scroll_arrow.h"
 #include "state/unsaved_changes.h"
+#include "style/accessibility.h"
 #include "style/material_icons.h"
 
 #include <QEasingCurve>
@@ -63,6 +64,8 @@ QString outsideNote(DiskState state) {
 
 TabLabelArea::TabLabelArea(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::TabFocus);
+    a11y::setRole(this, QAccessible::PageTab);
+    a11y::setSelected(this, false);
     setCursor(Qt::PointingHandCursor);
 }
 
@@ -83,6 +86,7 @@ void TabLabelArea::setContent(const QString& label, bool unsaved, bool active,
     active_ = active;
     outsideNote_ = outsideNote;
     setAccessibleName(label_);
+    a11y::setSelected(this, active_);
     QStringList description;
     if (unsaved_)
         description << tr("Unsaved changes");
@@ -158,7 +162,6 @@ NoteTabWidget::NoteTabWidget(QWidget* parent)
     close_->setAutoRaise(true);
     close_->setCursor(Qt::PointingHandCursor);
     close_->setFocusPolicy(Qt::TabFocus);
-    close_->setAccessibleName(tr("Close tab"));
     close_->setToolTip(tr("Close tab"));
     close_->setStyleSheet(QStringLiteral(
         "QToolButton { border: none; background: transparent; padding: 8px; color: #000000; }"
@@ -172,6 +175,12 @@ NoteTabWidget::NoteTabWidget(QWidget* parent)
 void NoteTabWidget::setContent(const QString& label, bool unsaved, bool active,
                                const QString& outsideNote) {
     label_->setContent(label, unsaved, active, outsideNote);
+    // Each close button says whose it is; the reader also offers it as the tab's action.
+    const QString closeName = tr("Close %1").arg(label);
+    if (close_->accessibleName() != closeName) {
+        close_->setAccessibleName(closeName);
+        a11y::setCloseAction(label_, close_, closeName);
+    }
     if (active_ != active) {
         active_ = active;
         update();
@@ -214,6 +223,9 @@ TabStrip::TabStrip(QWidget* parent)
     area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    a11y::setRole(row_, QAccessible::PageTabList);
+    row_->setObjectName(QStringLiteral("openNoteTabs"));
+    row_->setAccessibleName(tr("Open notes"));
     area_->setFocusPolicy(Qt::NoFocus);
     area_->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { "
                                         "background: transparent; }"));
@@ -243,6 +255,12 @@ void TabStrip::resize(int count) {
         connect(tab, &NoteTabWidget::closeRequested, this,
                 [this, index] { emit closeRequested(index); });
         rowLayout_->addWidget(tab);
+        // Tab reaches the new tab between the strip's arrows, where it is seen, not after the
+        // note's body, where a widget made late would fall in the chain.
+        QWidget* before =
+            tabs_.empty() ? static_cast<QWidget*>(left_) : tabs_.back()->closeButton();
+        setTabOrder(before, tab->labelArea());
+        setTabOrder(tab->labelArea(), tab->closeButton());
         // At once: the layout would show it only later, and until then leaves it out of the
         // row's width, so the strip could not scroll to it.
         tab->show();

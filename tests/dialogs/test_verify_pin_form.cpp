@@ -3,6 +3,8 @@
 #include "dialogs/pin_generator.h"
 #include "dialogs/verify_pin_form.h"
 
+#include <QAccessible>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -58,6 +60,20 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), form_->pinField()->lineEdit());
         QVERIFY(isHidden(form_->pinField()));
         QCOMPARE(form_->pinField()->counterLabel()->text(), QStringLiteral("0/6"));
+    }
+
+    // A reader hears the code with the field, and the refusal first, as the eye sees them.
+    void readerHearsTheCodeAndTheRefusalOnTheField() {
+        QLineEdit* field = form_->pinField()->lineEdit();
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(field);
+        QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("PIN: 483920"));
+        QTest::keyClicks(field, QStringLiteral("111111"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(iface->text(QAccessible::Description),
+                 QStringLiteral("Incorrect PIN. PIN: 483920"));
+        QAccessibleInterface* card = QAccessible::queryAccessibleInterface(form_);
+        QCOMPARE(card->role(), QAccessible::Dialog);
+        QCOMPARE(card->text(QAccessible::Name), QStringLiteral("Verify PIN"));
     }
 
     void confirm_data() {

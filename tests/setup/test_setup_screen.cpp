@@ -78,7 +78,7 @@ private slots:
         QTRY_VERIFY(s.screen->continueButton()->isEnabled());
         QTRY_VERIFY(s.screen->focusNode()->hasFocus());
         QSet<QWidget*> stops;
-        for (int i = 0; i < 6; ++i) {
+        for (int i = 0; i < 12; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QWidget* now = QApplication::focusWidget();
             QVERIFY(now != nullptr);
@@ -87,7 +87,8 @@ private slots:
             stops.insert(now);
         }
         QVERIFY(stops.contains(s.screen->continueButton()));
-        QCOMPARE(stops.size(), 2); // the folder button and "Continue"
+        // The folder button, "Continue" and the three slide bars, which choose a slide.
+        QCOMPARE(stops.size(), 5);
     }
 
     void withoutDocumentsTheUserMustPick() {

@@ -417,10 +417,11 @@ void TestNotesScreen::accessibleNames() {
     QCOMPARE(accessibleName(panel->titleField()), QStringLiteral("Note title"));
     QCOMPARE(accessibleName(panel->body()), QStringLiteral("Note body"));
     QCOMPARE(accessibleName(panel->saveButton()), QStringLiteral("Save Note"));
-    QCOMPARE(accessibleName(panel->closeButton()), QStringLiteral("Close"));
+    // Not "Close", which every dialog's close cross is called.
+    QCOMPARE(accessibleName(panel->closeButton()), QStringLiteral("Close note"));
     QCOMPARE(accessibleName(panel->deleteButton()), QStringLiteral("Delete Note"));
     QCOMPARE(accessibleName(f.screen->tabStrip()->tab(0)->closeButton()),
-             QStringLiteral("Close tab"));
+             QStringLiteral("Close Plan"));
     QCOMPARE(accessibleName(f.screen->tabStrip()->tab(0)->labelArea()), QStringLiteral("Plan"));
     QCOMPARE(accessibleDescription(f.screen->tabStrip()->tab(0)->labelArea()), QString());
     QTextCursor(f.state().openNotes[0].editorController()->document()).insertText("more");

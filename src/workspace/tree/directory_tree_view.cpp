@@ -1,6 +1,7 @@
 #include "directory_tree_view.h"
 
 #include "directory_tree_model.h"
+#include "style/accessible_rows.h"
 #include "tree_styles.h"
 
 #include <QApplication>
@@ -96,6 +97,14 @@ void DirectoryTreeView::keyPressEvent(QKeyEvent* event) {
         break;
     }
     QTreeView::keyPressEvent(event);
+}
+
+void DirectoryTreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    // Past QTreeView's own, which numbers the rows for readers with a header row that this
+    // tree's reader interface does not have.
+    QAbstractItemView::currentChanged(current, previous);
+    if (const a11y::AccessibleRows* rows = a11y::AccessibleRows::of(this))
+        rows->notifyFocus(current);
 }
 
 void DirectoryTreeView::requestMenuFor(const QModelIndex& row) {

@@ -10,6 +10,7 @@
 #include "directory_tree_view.h"
 #include "file_icons.h"
 #include "new_entry_field.h"
+#include "tree_accessibility.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,6 +64,7 @@ FoldableDirectoryTree::FoldableDirectoryTree(DirectoryTreeStateNotifier* state, 
     _missingRoot->setAlignment(Qt::AlignCenter);
     _stack->addWidget(_view);
     _stack->addWidget(_missingRoot);
+    describeRowsForReaders(this);
 
     for (auto& strip : _strips) {
         strip = new RowActionStrip(_folderStyle, _fileStyle, _view->viewport());

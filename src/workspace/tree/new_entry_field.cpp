@@ -33,6 +33,7 @@ QToolButton* glyphButton(const IconGlyph& glyph, const QString& name, QWidget* p
 } // namespace
 
 NewEntryField::NewEntryField(const EditingFieldStyle& style, QWidget* parent) : QWidget(parent) {
+    setAccessibleName(tr("New folder name"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 0, 4, 0);
     layout->setSpacing(0);

@@ -1,0 +1,244 @@
+#include "common/widget_test_main.h"
+#include "editor/editor_toolbar.h"
+#include "editor/editor_view.h"
+#include "screen_fixture.h"
+#include "workspace/tree/directory_tree_view.h"
+#include "workspace/tree/new_entry_field.h"
+#include "workspace/workspace_keys.h"
+
+#include <QToolButton>
+
+using namespace kelvara;
+using namespace kelvara::test;
+
+// Every task of the workspace by keyboard alone: the Tab order, F6 through the panes, the
+// search field's keys, and where the keyboard lands after a deletion or a new folder.
+class TestKeyboardPaths : public QObject {
+    Q_OBJECT
+
+private slots:
+    void tabFollowsTheScreen();
+    void f6CyclesThePanes_data();
+    void f6CyclesThePanes();
+    void downMovesFromTheSearchIntoWhatItLists();
+    void escapeAnywhereInTheLeftPanelClearsTheSearch_data();
+    void escapeAnywhereInTheLeftPanelClearsTheSearch();
+    void deletionReturnsToTheListItStartedFrom_data();
+    void deletionReturnsToTheListItStartedFrom();
+    void aNewFolderTakesTheKeyboard();
+};
+
+namespace {
+
+OpenNote storedAt(ScreenFixture& f, const QString& title, const QString& rel) {
+    return storedTab(title, QStringLiteral("[{\"insert\":\"body\\n\"}]"), f.path(rel));
+}
+
+// The screen with three notes in its folder, the middle one open in a tab.
+void openMiddleNote(ScreenFixture& f) {
+    for (const char* name : {"Alpha.txt", "Beta.txt", "Gamma.txt"})
+        f.put(QString::fromLatin1(name));
+    QVERIFY(f.waitForTree());
+    QTRY_VERIFY(
+        f.screen->tree()->model()->indexForPath(f.path(QStringLiteral("Gamma.txt"))).isValid());
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    f.addTab(storedAt(f, QStringLiteral("Beta"), QStringLiteral("Beta.txt")));
+    QTRY_VERIFY(f.screen->editorPanel()->isVisible());
+    // A tab without a caret asks for its body's focus once it is shown; that has happened.
+    QTRY_VERIFY(f.screen->editorPanel()->body()->hasFocus());
+}
+
+QWidget* focused() {
+    return QApplication::focusWidget();
+}
+
+bool typePin(ScreenFixture& f) {
+    auto* form = f.top<VerifyPinForm>();
+    if (form == nullptr)
+        return false;
+    const QString shown = form->pinLabel()->text().section(QLatin1Char(' '), -1);
+    QTest::keyClicks(form->pinField()->lineEdit(), shown);
+    QTest::keyClick(form->pinField()->lineEdit(), Qt::Key_Return);
+    return true;
+}
+
+} // namespace
+
+void TestKeyboardPaths::tabFollowsTheScreen() {
+    ScreenFixture f;
+    openMiddleNote(f);
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    EditorPanel* panel = f.screen->editorPanel();
+    NoteTabWidget* tab = f.screen->tabStrip()->tab(0);
+    // What the eye meets from the top left: the search, its button, the tree, the tab and its
+    // close button, the title with its buttons, the toolbar, the body.
+    const QList<QWidget*> expected{f.screen->searchField()->field(),
+                                   f.screen->changePathButton(),
+                                   f.screen->tree()->view(),
+                                   tab->labelArea(),
+                                   tab->closeButton(),
+                                   panel->titleField(),
+                                   panel->saveButton(),
+                                   panel->closeButton(),
+                                   panel->deleteButton(),
+                                   panel->toolbar(),
+                                   panel->body()};
+    f.screen->searchField()->field()->setFocus(Qt::OtherFocusReason);
+    // The caret in the field runs the (empty) search once.
+    QVERIFY(f.waitForSearch());
+    QTRY_COMPARE(f.screen->leftContent(), LeftPanelContent::Tree);
+    f.screen->searchField()->field()->setFocus(Qt::OtherFocusReason);
+    QList<QWidget*> visited{focused()};
+    for (int i = 0; i < 120 && focused() != panel->body(); ++i) {
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        visited << focused();
+    }
+    // Each in turn, the toolbar standing for its first control.
+    int last = -1;
+    for (QWidget* control : expected) {
+        const auto at = std::find_if(visited.begin(), visited.end(), [control](QWidget* w) {
+            return w == control || control->isAncestorOf(w);
+        });
+        const int index = at == visited.end() ? -1 : static_cast<int>(at - visited.begin());
+        QVERIFY2(index > last, qPrintable(QStringLiteral("%1 out of order (at %2, after %3)")
+                                              .arg(control->objectName())
+                                              .arg(index)
+                                              .arg(last)));
+        last = index;
+    }
+}
+
+void TestKeyboardPaths::f6CyclesThePanes_data() {
+    QTest::addColumn<int>("step");
+    QTest::newRow("F6") << 1;
+    QTest::newRow("Shift+F6") << -1;
+}
+
+void TestKeyboardPaths::f6CyclesThePanes() {
+    QFETCH(int, step);
+    ScreenFixture f;
+    openMiddleNote(f);
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    EditorPanel* panel = f.screen->editorPanel();
+    QList<QWidget*> panes{f.screen->tree()->view(), f.screen->tabStrip()->tab(0)->labelArea(),
+                          panel->titleField(), panel->toolbar(), panel->body()};
+    if (step < 0)
+        std::reverse(panes.begin(), panes.end());
+    // From the body, where Tab only types a tab character, round every pane and back.
+    panel->body()->setFocus(Qt::OtherFocusReason);
+    const Qt::KeyboardModifiers modifiers = step > 0 ? Qt::NoModifier : Qt::ShiftModifier;
+    const int bodyAt = static_cast<int>(panes.indexOf(panel->body()));
+    for (int i = 1; i <= panes.size(); ++i) {
+        QTest::keyClick(focused(), Qt::Key_F6, modifiers);
+        QWidget* pane = panes[(bodyAt + i) % panes.size()];
+        QVERIFY2(focused() == pane || pane->isAncestorOf(focused()),
+                 qPrintable(QStringLiteral("F6 step %1 reached %2, not %3")
+                                .arg(i)
+                                .arg(focused() ? focused()->objectName() : QStringLiteral("none"))
+                                .arg(pane->objectName())));
+    }
+    // The tree's focus is seen: a current row is where it stands.
+    QVERIFY(f.screen->tree()->view()->currentIndex().isValid());
+}
+
+void TestKeyboardPaths::downMovesFromTheSearchIntoWhatItLists() {
+    ScreenFixture f;
+    openMiddleNote(f);
+    QLineEdit* search = f.screen->searchField()->field();
+    search->setFocus(Qt::OtherFocusReason);
+    // The caret in the field runs the (empty) search once.
+    QVERIFY(f.waitForSearch());
+    QTRY_COMPARE(f.screen->leftContent(), LeftPanelContent::Tree);
+    QTest::keyClick(search, Qt::Key_Down);
+    QCOMPARE(focused(), f.screen->tree()->view());
+
+    f.typeSearch(QStringLiteral("a"));
+    QVERIFY(f.waitForSearch());
+    QTRY_COMPARE(f.screen->leftContent(), LeftPanelContent::Results);
+    QTest::keyClick(search, Qt::Key_Down);
+    QCOMPARE(focused(), f.screen->results());
+    QVERIFY(f.screen->results()->currentIndex().isValid());
+}
+
+void TestKeyboardPaths::escapeAnywhereInTheLeftPanelClearsTheSearch_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("landsOn");
+    QTest::newRow("results") << "results"
+                             << "search";
+    QTest::newRow("Change path") << "changePath"
+                                 << "changePath";
+    QTest::newRow("search field") << "search"
+                                  << "search";
+}
+
+void TestKeyboardPaths::escapeAnywhereInTheLeftPanelClearsTheSearch() {
+    QFETCH(QString, from);
+    QFETCH(QString, landsOn);
+    ScreenFixture f;
+    openMiddleNote(f);
+    f.typeSearch(QStringLiteral("a"));
+    QVERIFY(f.waitForSearch());
+    QTRY_COMPARE(f.screen->leftContent(), LeftPanelContent::Results);
+    const QHash<QString, QWidget*> controls{{"results", f.screen->results()},
+                                            {"changePath", f.screen->changePathButton()},
+                                            {"search", f.screen->searchField()->field()}};
+    controls[from]->setFocus(Qt::OtherFocusReason);
+    QCOMPARE(focused(), controls[from]);
+    QTest::keyClick(focused(), Qt::Key_Escape);
+    QCOMPARE(f.screen->searchController()->text(), QString());
+    QTRY_COMPARE(f.screen->leftContent(), LeftPanelContent::Tree);
+    QCOMPARE(focused(), controls[landsOn]);
+}
+
+void TestKeyboardPaths::deletionReturnsToTheListItStartedFrom_data() {
+    QTest::addColumn<QString>("from");
+    QTest::newRow("Delete key on the tree row") << "tree";
+    QTest::newRow("Delete Note button of the open note") << "editor";
+}
+
+void TestKeyboardPaths::deletionReturnsToTheListItStartedFrom() {
+    QFETCH(QString, from);
+    ScreenFixture f;
+    openMiddleNote(f);
+    // A second tab, so that closing the deleted one leaves another body to jump into.
+    f.addTab(storedAt(f, QStringLiteral("Alpha"), QStringLiteral("Alpha.txt")));
+    f.n().setActiveNoteIndex(0);
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    DirectoryTreeView* view = f.screen->tree()->view();
+    const QString beta = f.path(QStringLiteral("Beta.txt"));
+    if (from == QLatin1String("tree")) {
+        view->setFocus(Qt::OtherFocusReason);
+        view->setCurrentIndex(f.screen->tree()->model()->indexForPath(beta));
+        QTest::keyClick(view, Qt::Key_Delete);
+    } else {
+        f.screen->editorPanel()->deleteButton()->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(f.screen->editorPanel()->deleteButton(), Qt::Key_Space);
+    }
+    QSignalSpy finished(f.screen->workspace(), &NotesWorkspace::deletionFinished);
+    QVERIFY(typePin(f));
+    QVERIFY(finished.wait(10000));
+    QVERIFY(!QFileInfo::exists(beta));
+    // Once the workflow's own focus move has run: the keyboard stays in the tree, on the row
+    // after the one that went, not in the other note's body.
+    QTest::qWait(50);
+    QCOMPARE(focused(), view);
+    QCOMPARE(DirectoryTreeModel::pathOf(view->currentIndex()), f.path(QStringLiteral("Gamma.txt")));
+}
+
+void TestKeyboardPaths::aNewFolderTakesTheKeyboard() {
+    ScreenFixture f;
+    openMiddleNote(f);
+    QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+    f.screen->tree()->runAction(RowActionStrip::Action::NewFolder, f.storage);
+    QTRY_VERIFY(f.screen->tree()->newEntryField() != nullptr);
+    QLineEdit* name = f.screen->tree()->newEntryField()->lineEdit();
+    QTRY_COMPARE(focused(), name);
+    QTest::keyClicks(name, QStringLiteral("Projects"));
+    QTest::keyClick(name, Qt::Key_Return);
+    const QString created = f.path(QStringLiteral("Projects"));
+    QTRY_COMPARE(DirectoryTreeModel::pathOf(f.screen->tree()->view()->currentIndex()), created);
+    QCOMPARE(focused(), f.screen->tree()->view());
+}
+
+KELVARA_WIDGET_TEST_MAIN(TestKeyboardPaths)
+#include "test_keyboard_paths.moc"
