@@ -17,6 +17,7 @@ class TestReaderActions : public QObject {
 private slots:
     void treeRowsOfferTheirMenu_data();
     void treeRowsOfferTheirMenu();
+    void theStorageFolderCannotBeRenamedOrMoved();
     void noteTabsArePageTabsThatClose();
     void searchResultsOfferDeletion();
 };
@@ -88,6 +89,20 @@ void TestReaderActions::treeRowsOfferTheirMenu() {
     iface->actionInterface()->doAction(action);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.first().first().toString(), path);
+}
+
+void TestReaderActions::theStorageFolderCannotBeRenamedOrMoved() {
+    ScreenFixture f;
+    f.put(QStringLiteral("Projects/Plan.txt"));
+    QVERIFY(f.waitForTree());
+    QTRY_VERIFY(rowFor(f, f.storage) != nullptr && rowFor(f, f.path("Projects")) != nullptr);
+    const QStringList root = rowFor(f, f.storage)->actionInterface()->actionNames();
+    const QStringList folder = rowFor(f, f.path("Projects"))->actionInterface()->actionNames();
+    for (const QString& action : {QStringLiteral("Rename…"), QStringLiteral("Move to…")}) {
+        QVERIFY2(folder.contains(action), qPrintable(folder.join(QLatin1Char(','))));
+        QVERIFY2(!root.contains(action), qPrintable(root.join(QLatin1Char(','))));
+    }
+    QVERIFY(root.contains(QStringLiteral("New Note")));
 }
 
 void TestReaderActions::noteTabsArePageTabsThatClose() {
