@@ -46,14 +46,23 @@ FocusRing* ringOf(const QWidget* window) {
 }
 
 constexpr char kFocusSeen[] = "focusRingSeenFocus";
+constexpr char kKeyboardLed[] = "focusRingKeyboardLed";
 
 // Whether the focus that `widget` got for `reason` is marked. A window's very first focus is
 // where the keyboard starts, and is marked as if Tab had put it there; coming back to a window
-// keeps its mark as it was.
+// keeps its mark as it was. A move the program makes itself (a field closing, a row deleted)
+// keeps the mark while the keyboard led the way there, so it never vanishes from under
+// someone working without a mouse; a click ends that until the keyboard moves the focus again.
 bool shownAfter(QWidget* widget, Qt::FocusReason reason) {
     QWidget* window = widget->window();
     const bool first = !window->property(kFocusSeen).toBool();
     window->setProperty(kFocusSeen, true);
+    if (first || byKeyboard(reason))
+        window->setProperty(kKeyboardLed, true);
+    else if (reason == Qt::MouseFocusReason)
+        window->setProperty(kKeyboardLed, false);
+    if (reason == Qt::OtherFocusReason)
+        return window->property(kKeyboardLed).toBool();
     if (reason != Qt::ActiveWindowFocusReason)
         return byKeyboard(reason);
     const FocusRing* ring = ringOf(window);

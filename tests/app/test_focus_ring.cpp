@@ -20,6 +20,7 @@ private slots:
     void initTestCase();
     void ringFollowsKeyboardFocus();
     void noRingForMouseFocusOrFields();
+    void programMovesKeepTheKeyboardsMark();
     void styleDrawsNoFocusRectangle();
 
 private:
@@ -91,6 +92,25 @@ void TestFocusRing::noRingForMouseFocusOrFields() {
     QTRY_VERIFY(FocusRing::shownIn(&w->widget) != nullptr);
     QTest::mouseClick(w->button, Qt::LeftButton);
     QCOMPARE(QApplication::focusWidget(), w->button);
+    QVERIFY(FocusRing::shownIn(&w->widget) == nullptr);
+}
+
+// A field that closes and hands the focus back (renaming a row, naming a new folder) moves
+// the focus by program: a keyboard user must still see where it went, a mouse user not.
+void TestFocusRing::programMovesKeepTheKeyboardsMark() {
+    auto w = makeWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w->widget));
+    w->tool->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(w->tool, Qt::Key_Tab); // onto the field, which marks itself
+    QCOMPARE(QApplication::focusWidget(), w->field);
+    QVERIFY(FocusRing::shownIn(&w->widget) == nullptr);
+    w->check->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(FocusRing::shownIn(&w->widget) != nullptr);
+    QCOMPARE(FocusRing::shownIn(&w->widget)->target(), w->check);
+
+    QTest::mouseClick(w->field, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), w->field);
+    w->check->setFocus(Qt::OtherFocusReason);
     QVERIFY(FocusRing::shownIn(&w->widget) == nullptr);
 }
 
