@@ -62,8 +62,14 @@ const QByteArray& storedText() {
 }
 
 void setSpelling(bool on) {
-    SpellService::instance().setEnabled(on);
-    if (on && !SpellService::instance().isActive())
+    SpellService& service = SpellService::instance();
+    service.setEnabled(on);
+    // The dictionary is read on a worker when first needed; the figures are of checking with
+    // it, not of waiting for it.
+    service.prepare();
+    while (service.isLoading())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (on && !service.isActive())
         std::cerr << "no dictionary: spell checking could not be switched on\n";
 }
 

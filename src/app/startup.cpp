@@ -6,12 +6,15 @@
 #include "app/router.h"
 #include "app/window_manager.h"
 #include "dialogs/overlay_layer.h"
+#include "spelling/spell_dictionary.h"
 #include "state/app_scope.h"
 #include "state/reader_pool.h"
 #include "workspace/notes_screen.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QThreadPool>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -52,9 +55,13 @@ int finishKelvara(int exitCode) {
     // read may be stuck in a folder that does not answer, and a large store's tree takes longer
     // to free than the rest of the end. Neither is waited for beyond a moment; the writes are.
     // The moment lets an ordinary store end the usual way, which among other things hands the
-    // clipboard's content to the desktop's clipboard manager.
+    // clipboard's content to the desktop's clipboard manager. A spelling dictionary still being
+    // read is one more read.
     constexpr int kGraceMs = 10;
-    if (readerPool().waitForDone(kGraceMs))
+    QElapsedTimer clock;
+    clock.start();
+    if (readerPool().waitForDone(kGraceMs) &&
+        spelling::SpellService::readers().waitForDone(std::max(0, kGraceMs - int(clock.elapsed()))))
         return exitCode;
     QThreadPool::globalInstance()->waitForDone();
     std::fflush(nullptr);

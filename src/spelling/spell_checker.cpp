@@ -149,6 +149,9 @@ void SpellingBinding::detach() {
 void SpellingBinding::restart() {
     if (!document_)
         return;
+    // A body is shown: the dictionary is read now if it was not, and the lines are checked
+    // again once it is there.
+    service_->prepare();
     // Every line is due again: a line counts as checked only when its state is this number.
     ++generation_;
     if (generation_ < kFirstGeneration)

@@ -6,13 +6,23 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QLocale>
+#include <QMutex>
 #include <QSettings>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QThreadPool>
+#include <QtConcurrent>
 #include <hunspell.hxx>
 
 namespace kelvara::spelling {
+
+struct SpellService::Dictionary {
+    std::unique_ptr<Hunspell> hunspell;
+    std::unique_ptr<QStringEncoder> encoder;
+    std::unique_ptr<QStringDecoder> decoder;
+};
 
 namespace {
 
@@ -27,8 +37,19 @@ QSettings settings() {
                      QStringLiteral("spelling"));
 }
 
-QString dictionaryBase(const QString& language) {
-    for (const QString& folder : folders()) {
+struct ReadHook {
+    QMutex lock;
+    std::function<void(const QString&)> call;
+};
+
+ReadHook& readHook() {
+    // Never destroyed: a read left running at the program's end may still look at it.
+    static ReadHook* const hook = new ReadHook;
+    return *hook;
+}
+
+QString dictionaryBase(const QStringList& searched, const QString& language) {
+    for (const QString& folder : searched) {
         const QString base = folder + QLatin1Char('/') + language;
         if (QFileInfo::exists(base + QStringLiteral(".aff")) &&
             QFileInfo::exists(base + QStringLiteral(".dic")))
@@ -52,6 +73,17 @@ QStringList SpellService::dictionaryFolders() {
     return folders();
 }
 
+QThreadPool& SpellService::readers() {
+    // Never destroyed: destroying a pool waits for its work, which the program's end must not.
+    static QThreadPool* const pool = new QThreadPool;
+    return *pool;
+}
+
+void SpellService::setReadHook(std::function<void(const QString& language)> hook) {
+    const QMutexLocker lock(&readHook().lock);
+    readHook().call = std::move(hook);
+}
+
 SpellService::SpellService() {
     load();
 }
@@ -64,7 +96,7 @@ QString SpellService::personalPath() {
 }
 
 void SpellService::reload() {
-    dictionary_.reset();
+    forget();
     personal_.clear();
     ignored_.clear();
     answers_.clear();
@@ -100,32 +132,81 @@ void SpellService::load() {
                 personal_.insert(word);
         }
     }
-    if (enabled_)
-        loadDictionary(language_);
 }
 
-bool SpellService::loadDictionary(const QString& language) {
-    dictionary_.reset();
+void SpellService::prepare() {
+    if (enabled_ && state_ == State::None)
+        startReading();
+}
+
+void SpellService::forget() {
     answers_.clear();
-    const QString base = dictionaryBase(language);
-    if (base.isEmpty()) {
-        debugLog(QStringLiteral("Spell checking off, no dictionary for: ") + language);
-        return false;
+    if (dictionary_) {
+        // Freeing a large dictionary takes a while too.
+        readers().start([dictionary = std::move(dictionary_)]() mutable { dictionary.reset(); });
+        dictionary_.reset();
     }
-    auto dictionary =
-        std::make_unique<Hunspell>(QFile::encodeName(base + QStringLiteral(".aff")).constData(),
-                                   QFile::encodeName(base + QStringLiteral(".dic")).constData());
-    const std::string encoding = dictionary->get_dict_encoding();
-    auto encoder = std::make_unique<QStringEncoder>(encoding.c_str());
-    auto decoder = std::make_unique<QStringDecoder>(encoding.c_str());
-    if (!encoder->isValid() || !decoder->isValid()) {
-        encoder = std::make_unique<QStringEncoder>(QStringConverter::Latin1);
-        decoder = std::make_unique<QStringDecoder>(QStringConverter::Latin1);
+    state_ = State::None;
+    ++read_;
+}
+
+void SpellService::startReading() {
+    forget();
+    state_ = State::Loading;
+    const int ticket = read_;
+    const QString language = language_;
+    auto* watcher = new QFutureWatcher<std::shared_ptr<Dictionary>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticket, language] {
+        watcher->deleteLater();
+        std::shared_ptr<Dictionary> dictionary = watcher->future().result();
+        if (ticket != read_) {
+            // Another language or a reload came since; this one is of no use any more.
+            if (dictionary)
+                readers().start([dictionary]() mutable { dictionary.reset(); });
+            return;
+        }
+        if (!dictionary) {
+            state_ = State::Missing;
+            debugLog(QStringLiteral("Spell checking off, no dictionary for: ") + language);
+            return;
+        }
+        dictionary_ = std::move(dictionary);
+        state_ = State::Ready;
+        answers_.clear();
+        emit changed();
+    });
+    watcher->setFuture(QtConcurrent::run(&readers(), &SpellService::read, folders(), language));
+}
+
+std::shared_ptr<SpellService::Dictionary> SpellService::read(const QStringList& searched,
+                                                             const QString& language) {
+    std::function<void(const QString&)> hook;
+    {
+        const QMutexLocker lock(&readHook().lock);
+        hook = readHook().call;
     }
-    dictionary_ = std::move(dictionary);
-    encoder_ = std::move(encoder);
-    decoder_ = std::move(decoder);
-    return true;
+    if (hook)
+        hook(language);
+    const QString base = dictionaryBase(searched, language);
+    if (base.isEmpty())
+        return nullptr;
+    try {
+        auto dictionary = std::make_shared<Dictionary>();
+        dictionary->hunspell = std::make_unique<Hunspell>(
+            QFile::encodeName(base + QStringLiteral(".aff")).constData(),
+            QFile::encodeName(base + QStringLiteral(".dic")).constData());
+        const std::string encoding = dictionary->hunspell->get_dict_encoding();
+        dictionary->encoder = std::make_unique<QStringEncoder>(encoding.c_str());
+        dictionary->decoder = std::make_unique<QStringDecoder>(encoding.c_str());
+        if (!dictionary->encoder->isValid() || !dictionary->decoder->isValid()) {
+            dictionary->encoder = std::make_unique<QStringEncoder>(QStringConverter::Latin1);
+            dictionary->decoder = std::make_unique<QStringDecoder>(QStringConverter::Latin1);
+        }
+        return dictionary;
+    } catch (const std::exception&) {
+        // Out of memory on a huge dictionary: checking stays off, as without one.
+        return nullptr;
+    }
 }
 
 QStringList SpellService::languages() const {
@@ -144,13 +225,16 @@ QStringList SpellService::languages() const {
 }
 
 void SpellService::setLanguage(const QString& language) {
-    if (language == language_ && (dictionary_ || !enabled_))
+    if (language == language_ && (state_ == State::Ready || state_ == State::Loading || !enabled_))
         return;
     language_ = language;
     QSettings stored = settings();
     stored.setValue(QStringLiteral("language"), language);
+    // The words of the old language are no longer marked while the new one is read.
     if (enabled_)
-        loadDictionary(language);
+        startReading();
+    else
+        forget();
     emit changed();
 }
 
@@ -160,8 +244,8 @@ void SpellService::setEnabled(bool enabled) {
     enabled_ = enabled;
     QSettings stored = settings();
     stored.setValue(QStringLiteral("enabled"), enabled);
-    if (enabled && !dictionary_)
-        loadDictionary(language_);
+    if (enabled && (state_ == State::None || state_ == State::Missing))
+        startReading();
     emit changed();
 }
 
@@ -172,11 +256,12 @@ bool SpellService::isCorrect(const QString& word) {
         return *it;
     bool correct = personal_.contains(word) || ignored_.contains(word);
     if (!correct) {
-        const QByteArray encoded = encoder_->encode(word);
+        std::unique_ptr<QStringEncoder>& encoder = dictionary_->encoder;
+        const QByteArray encoded = encoder->encode(word);
         // A word the dictionary's encoding cannot hold is not one it can judge.
-        correct = encoder_->hasError() || dictionary_->spell(encoded.toStdString());
-        if (encoder_->hasError())
-            encoder_ = std::make_unique<QStringEncoder>(encoder_->name());
+        correct = encoder->hasError() || dictionary_->hunspell->spell(encoded.toStdString());
+        if (encoder->hasError())
+            encoder = std::make_unique<QStringEncoder>(encoder->name());
     }
     answers_.insert(word, correct);
     return correct;
@@ -184,11 +269,13 @@ bool SpellService::isCorrect(const QString& word) {
 
 QStringList SpellService::suggestions(const QString& word, int most) {
     QStringList found;
-    if (!dictionary_)
+    if (!dictionary_) {
+        prepare();
         return found;
-    for (const std::string& suggestion :
-         dictionary_->suggest(QByteArray(encoder_->encode(word)).toStdString())) {
-        found << decoder_->decode(QByteArray::fromStdString(suggestion));
+    }
+    for (const std::string& suggestion : dictionary_->hunspell->suggest(
+             QByteArray(dictionary_->encoder->encode(word)).toStdString())) {
+        found << dictionary_->decoder->decode(QByteArray::fromStdString(suggestion));
         if (found.size() == most)
             break;
     }

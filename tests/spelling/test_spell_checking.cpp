@@ -1,5 +1,6 @@
 // Spelling marks in the body editor: which words get them, what the context menu offers, and
-// that the marks never reach the document.
+// that the marks never reach the document; the dictionary read on a worker only once a body
+// needs it.
 
 #include "common/sandbox.h"
 #include "common/widget_test_main.h"
@@ -9,10 +10,14 @@
 #include "spelling/spell_dictionary.h"
 
 #include <QMenu>
+#include <QMutex>
+#include <QSemaphore>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QThread>
+#include <QThreadPool>
 #include <memory>
 #include <sys/stat.h>
 
@@ -38,8 +43,10 @@ struct Body {
         binding = new SpellingBinding(view.get());
         view->show();
     }
+    // The dictionary read (or found missing) and every line checked with it.
     bool settled() const {
-        return QTest::qWaitFor([this] { return binding->isIdle(); }, 5000);
+        return QTest::qWaitFor(
+            [this] { return !SpellService::instance().isLoading() && binding->isIdle(); }, 5000);
     }
     QStringList marked() const {
         QStringList words;
@@ -82,12 +89,80 @@ QString settingsFile() {
         .fileName();
 }
 
+// The dictionary reads as the worker starts them, and a read that can be held back until the
+// test lets it go.
+struct Reads {
+    QMutex lock;
+    QList<std::pair<QString, QThread*>> started;
+    QString held; // the language whose reads wait for `gate`
+    QSemaphore gate;
+
+    void record(const QString& language) {
+        QString wait;
+        {
+            const QMutexLocker locked(&lock);
+            started.append({language, QThread::currentThread()});
+            wait = held;
+        }
+        if (language == wait)
+            gate.tryAcquire(1, 10000);
+    }
+    QStringList languages() {
+        const QMutexLocker locked(&lock);
+        QStringList names;
+        for (const auto& [language, thread] : std::as_const(started))
+            names << language;
+        return names;
+    }
+    bool anyOn(const QThread* thread) {
+        const QMutexLocker locked(&lock);
+        for (const auto& [language, on] : std::as_const(started))
+            if (on == thread)
+                return true;
+        return false;
+    }
+    void hold(const QString& language) {
+        const QMutexLocker locked(&lock);
+        held = language;
+    }
+    void reset() {
+        const QMutexLocker locked(&lock);
+        started.clear();
+        held.clear();
+        while (gate.tryAcquire()) {
+        }
+    }
+};
+
+Reads& reads() {
+    static Reads all;
+    return all;
+}
+
+void writeDictionary(const QString& folder, const QString& name, const QStringList& words) {
+    test::Sandbox::writeFile(folder + QLatin1Char('/') + name + QStringLiteral(".aff"),
+                             "SET UTF-8\n");
+    test::Sandbox::writeFile(folder + QLatin1Char('/') + name + QStringLiteral(".dic"),
+                             (QString::number(words.size()) + QLatin1Char('\n') +
+                              words.join(QLatin1Char('\n')) + QLatin1Char('\n'))
+                                 .toUtf8());
+}
+
 } // namespace
 
 class TestSpellChecking : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() {
+        SpellService::setReadHook([](const QString& language) { reads().record(language); });
+        // Making the service reads the user's choices only.
+        SpellService::instance();
+        QVERIFY(!SpellService::instance().isLoading());
+        QVERIFY(!SpellService::instance().isActive());
+        QVERIFY(reads().languages().isEmpty());
+    }
+
     void init() {
         QFile::remove(settingsFile());
         QFile::remove(QFileInfo(settingsFile()).absolutePath() +
@@ -96,7 +171,16 @@ private slots:
         QSettings(settingsFile(), QSettings::NativeFormat)
             .setValue(QStringLiteral("language"), QStringLiteral("en_US"));
         SpellService::instance().reload();
-        QVERIFY(SpellService::instance().isActive());
+        QVERIFY(!SpellService::instance().isActive());
+        reads().reset();
+    }
+
+    void cleanup() {
+        // A read a failed test left held goes on, so that the next test starts clean.
+        reads().hold(QString());
+        reads().gate.release();
+        QVERIFY(SpellService::readers().waitForDone(10000));
+        QCoreApplication::sendPostedEvents();
     }
 
     void marks_data() {
@@ -267,15 +351,81 @@ private slots:
         SpellService::setDictionaryFolders({empty.path()});
         test::LogCapture log;
         SpellService::instance().reload();
+        Body body(QStringLiteral("[{\"insert\":\"a speling mistake\\n\"}]"));
+        QVERIFY(body.settled());
         QVERIFY(!SpellService::instance().isActive());
         QCOMPARE(log.lines(),
                  QStringList{QStringLiteral("Spell checking off, no dictionary for: en_US")});
-        Body body(QStringLiteral("[{\"insert\":\"a speling mistake\\n\"}]"));
-        QVERIFY(body.settled());
         QVERIFY(body.marked().isEmpty());
         std::unique_ptr<QMenu> menu(body.menuAt(QStringLiteral("speling")));
         QVERIFY(actionNamed(menu.get(), QStringLiteral("Check Spelling")));
         QVERIFY(!actionNamed(menu.get(), QStringLiteral("Language"))->menu()->isEnabled());
+    }
+
+    void theDictionaryIsReadOnAWorkerOnceABodyIsShown() {
+        // An editor with no note, as the workspace has before a note is opened.
+        editor::EditorView empty;
+        new SpellingBinding(&empty);
+        empty.show();
+        QTest::qWait(20);
+        QVERIFY(!SpellService::instance().isLoading());
+        QVERIFY(reads().languages().isEmpty());
+        Body body(QStringLiteral("[{\"insert\":\"a speling mistake\\n\"}]"));
+        QVERIFY(SpellService::instance().isLoading() || SpellService::instance().isActive());
+        QVERIFY(body.settled());
+        QCOMPARE(body.drawn(), QStringList{QStringLiteral("speling")});
+        QCOMPARE(reads().languages(), QStringList{QStringLiteral("en_US")});
+        QVERIFY(!reads().anyOn(QThread::currentThread()));
+        // Another body uses what was read.
+        Body second(QStringLiteral("[{\"insert\":\"wrold\\n\"}]"));
+        QVERIFY(second.settled());
+        QCOMPARE(second.marked(), QStringList{QStringLiteral("wrold")});
+        QCOMPARE(reads().languages().size(), 1);
+    }
+
+    void aWordTypedWhileReadingIsMarkedOnceRead() {
+        reads().hold(QStringLiteral("en_US"));
+        Body body(QStringLiteral("[{\"insert\":\"note\\n\"}]"));
+        QTRY_COMPARE(reads().languages(), QStringList{QStringLiteral("en_US")});
+        body.view->setFocus();
+        body.view->moveCursor(QTextCursor::End);
+        QTest::keyClicks(body.view.get(), QStringLiteral(" wrold"));
+        QTRY_VERIFY(body.binding->isIdle());
+        QVERIFY(SpellService::instance().isLoading());
+        QVERIFY(!SpellService::instance().isActive());
+        QVERIFY(body.drawn().isEmpty());
+        reads().gate.release();
+        QVERIFY(body.settled());
+        QCOMPARE(body.drawn(), QStringList{QStringLiteral("wrold")});
+    }
+
+    void aReadOvertakenByAnotherLanguageIsDropped() {
+        QTemporaryDir folder;
+        writeDictionary(folder.path(), QStringLiteral("xx_AA"),
+                        {QStringLiteral("alpha"), QStringLiteral("beta")});
+        writeDictionary(folder.path(), QStringLiteral("xx_BB"),
+                        {QStringLiteral("beta"), QStringLiteral("gamma")});
+        SpellService::setDictionaryFolders({folder.path()});
+        QSettings(settingsFile(), QSettings::NativeFormat)
+            .setValue(QStringLiteral("language"), QStringLiteral("xx_AA"));
+        SpellService::instance().reload();
+        // The second read must not queue behind the held one.
+        SpellService::readers().setMaxThreadCount(
+            std::max(2, SpellService::readers().maxThreadCount()));
+        reads().hold(QStringLiteral("xx_AA"));
+        Body body(QStringLiteral("[{\"insert\":\"alpha beta gamma\\n\"}]"));
+        QTRY_COMPARE(reads().languages(), QStringList{QStringLiteral("xx_AA")});
+        SpellService::instance().setLanguage(QStringLiteral("xx_BB"));
+        QVERIFY(body.settled());
+        QCOMPARE(body.marked(), QStringList{QStringLiteral("alpha")});
+        // The first read ends now, after the second.
+        reads().gate.release();
+        QVERIFY(SpellService::readers().waitForDone(10000));
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(body.settled());
+        QCOMPARE(SpellService::instance().language(), QStringLiteral("xx_BB"));
+        QCOMPARE(body.marked(), QStringList{QStringLiteral("alpha")});
+        QCOMPARE(body.drawn(), QStringList{QStringLiteral("alpha")});
     }
 };
 

@@ -2,12 +2,16 @@
 #include "common/widget_test_main.h"
 #include "editor/editor_view.h"
 #include "screen_fixture.h"
+#include "spelling/spell_dictionary.h"
 #include "workspace/elided_line.h"
 #include "workspace/scroll_arrow.h"
 
+#include <QMutex>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QThread>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <sys/stat.h>
@@ -38,6 +42,7 @@ private slots:
     void unopenableResultTakesNoRoom();
     void thousandsOfRowsReadNothing();
     void tappingAResultOpensIt();
+    void theSpellingDictionaryWaitsForAnOpenNote();
 };
 
 namespace {
@@ -403,6 +408,36 @@ void TestWorkspaceWidgets::tappingAResultOpensIt() {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       SearchResultDelegate::deleteButtonRect(row).center());
     QVERIFY(f.top<VerifyPinForm>() != nullptr);
+}
+
+void TestWorkspaceWidgets::theSpellingDictionaryWaitsForAnOpenNote() {
+    // The threads the dictionary reads started on.
+    static QMutex lock;
+    static QList<QThread*> reads;
+    spelling::SpellService::setReadHook([](const QString&) {
+        const QMutexLocker locked(&lock);
+        reads << QThread::currentThread();
+    });
+    auto readCount = [] {
+        const QMutexLocker locked(&lock);
+        return reads.size();
+    };
+    spelling::SpellService& service = spelling::SpellService::instance();
+    service.reload();
+    {
+        ScreenFixture f;
+        QVERIFY(f.waitForTree());
+        QVERIFY(f.screen->editorPanel()->spelling());
+        QCOMPARE(readCount(), 0);
+        QVERIFY(!service.isLoading());
+        f.addTab(storedAt(f, QStringLiteral("Plan"), QStringLiteral("Plan.txt")));
+        QTRY_COMPARE(readCount(), 1);
+        QTRY_VERIFY(!service.isLoading());
+        const QMutexLocker locked(&lock);
+        QVERIFY(reads.first() != QThread::currentThread());
+    }
+    QVERIFY(spelling::SpellService::readers().waitForDone(10000));
+    spelling::SpellService::setReadHook({});
 }
 
 KELVARA_WIDGET_TEST_MAIN(TestWorkspaceWidgets)
