@@ -242,6 +242,7 @@ void FindBar::setReplaceShown(bool shown) {
 
 void FindBar::onMatchesChanged() {
     count_->setText(finder_->countText());
+    findField_->setAccessibleDescription(count_->text());
     if (revealPending_) {
         revealPending_ = false;
         revealCurrent();

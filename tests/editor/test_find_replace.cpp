@@ -45,7 +45,12 @@ struct FindFixture {
         // The view lets go of the document before its owner does.
         view->setController(nullptr);
     }
-    QString count() const { return bar->countLabel()->text(); }
+    // The count as seen beside the field, which a reader hears as the field's description.
+    QString count() const {
+        const QString shown = bar->countLabel()->text();
+        const QString heard = bar->findField()->accessibleDescription();
+        return heard == shown ? shown : QStringLiteral("shown %1, heard %2").arg(shown, heard);
+    }
     void type(const QString& needle) {
         bar->open();
         bar->findField()->clear();
