@@ -10,9 +10,15 @@ namespace kelvara {
 QString joinPath(const QString& folder, const QString& name) {
     if (folder.isEmpty())
         return name;
-    if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QDir::separator()))
-        return folder + name;
-    return folder + QDir::separator() + name;
+    // Built in one allocation: the tree and the scan join a path for every entry they list.
+    const bool separated = folder.endsWith(QLatin1Char('/')) || folder.endsWith(QDir::separator());
+    QString path;
+    path.reserve(folder.size() + (separated ? 0 : 1) + name.size());
+    path.append(folder);
+    if (!separated)
+        path.append(QDir::separator());
+    path.append(name);
+    return path;
 }
 
 QString documentsDirectory() {

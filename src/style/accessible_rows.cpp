@@ -280,8 +280,11 @@ QAccessibleInterface* AccessibleRows::rowInterface(const QModelIndex& index) con
 }
 
 void AccessibleRows::notifyFocus(const QModelIndex& index) const {
+    // Finding a row's position walks every shown row: not done when no reader listens.
+    if (!QAccessible::isActive() || !view_->hasFocus())
+        return;
     const int position = positionOf(index);
-    if (position < 0 || !view_->hasFocus())
+    if (position < 0)
         return;
     QAccessibleEvent event(view_, QAccessible::Focus);
     event.setChild(position);

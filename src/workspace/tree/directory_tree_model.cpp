@@ -27,6 +27,9 @@ struct DirectoryTreeModel::Node {
     int row = 0;
     bool read = false;
     bool special = false;
+    bool accessPending = false;
+    // Where the next pass over this folder's rows looks for unchecked access.
+    size_t accessFrom = 0;
     QString unreadable; // why the folder cannot be read; empty when it can
     std::vector<std::unique_ptr<Node>> children;
 
@@ -61,11 +64,27 @@ QString lastComponent(const QString& path) {
     return name.isEmpty() ? trimmed : name;
 }
 
+// A listing checks the access of this many folders at once, the first in the tree's order, so
+// the rows a user sees first say at once whether they can be opened. The rest are checked in
+// slices between events: in a folder of ten thousand folders the checks would otherwise hold
+// the window for longer than a frame.
+constexpr int kAccessChecksAtOnce = 256;
+constexpr int kAccessChecksPerTurn = 1024;
+
+QString accessFailure(int folderFd, const QString& name) {
+    if (::faccessat(folderFd, QFile::encodeName(name).constData(), R_OK | X_OK, AT_EACCESS) == 0)
+        return {};
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
 } // namespace
 
 DirectoryTreeModel::DirectoryTreeModel(QObject* parent)
     : QAbstractItemModel(parent), _invisibleRoot(std::make_unique<Node>()) {
     _invisibleRoot->kind = Kind::Folder;
+    _accessTimer.setSingleShot(true);
+    _accessTimer.setInterval(0);
+    connect(&_accessTimer, &QTimer::timeout, this, &DirectoryTreeModel::checkPendingAccess);
 }
 
 DirectoryTreeModel::~DirectoryTreeModel() = default;
@@ -74,6 +93,8 @@ void DirectoryTreeModel::setRootPath(const QString& path) {
     beginResetModel();
     _rootPath = path;
     _newEntry = nullptr;
+    _accessQueue.clear();
+    _accessTimer.stop();
     _invisibleRoot->children.clear();
     if (!path.isEmpty()) {
         auto root = std::make_unique<Node>();
@@ -141,7 +162,6 @@ std::vector<DirectoryTreeModel::Entry> DirectoryTreeModel::readEntries(const QSt
     if (dir == nullptr) {
         failure = QString::fromLocal8Bit(std::strerror(errno));
     } else {
-        const int fd = ::dirfd(dir);
         for (;;) {
             errno = 0;
             const dirent* d = ::readdir(dir);
@@ -158,7 +178,7 @@ std::vector<DirectoryTreeModel::Entry> DirectoryTreeModel::readEntries(const QSt
             mode_t mode = d->d_type == DT_DIR ? S_IFDIR : d->d_type == DT_REG ? S_IFREG : 0;
             if (mode == 0) {
                 struct stat st {};
-                if (::fstatat(fd, d->d_name, &st, 0) != 0)
+                if (::fstatat(::dirfd(dir), d->d_name, &st, 0) != 0)
                     continue;
                 mode = st.st_mode;
             }
@@ -166,9 +186,6 @@ std::vector<DirectoryTreeModel::Entry> DirectoryTreeModel::readEntries(const QSt
             entry.name = QFile::decodeName(d->d_name);
             if (S_ISDIR(mode)) {
                 entry.kind = EntryKind::Folder;
-                // Known before the folder is unfolded, so that its row says so at once.
-                if (::faccessat(fd, d->d_name, R_OK | X_OK, AT_EACCESS) != 0)
-                    entry.unreadable = QString::fromLocal8Bit(std::strerror(errno));
             } else if (S_ISREG(mode)) {
                 // A save's temporary file is no note, even when a save was cut off before its
                 // rename.
@@ -181,7 +198,6 @@ std::vector<DirectoryTreeModel::Entry> DirectoryTreeModel::readEntries(const QSt
             }
             entries.push_back(std::move(entry));
         }
-        ::closedir(dir);
     }
     if (!failure.isEmpty())
         debugLog(QStringLiteral("Error listing directory: Directory listing failed, path = "
@@ -190,6 +206,18 @@ std::vector<DirectoryTreeModel::Entry> DirectoryTreeModel::readEntries(const QSt
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         return compareEntries(a.isFolder(), a.name, b.isFolder(), b.name) < 0;
     });
+    // Whether a folder can be opened is known before it is unfolded, so that its row says so.
+    int checked = 0;
+    for (Entry& entry : entries) {
+        if (!entry.isFolder())
+            break; // folders come first
+        if (checked++ < kAccessChecksAtOnce)
+            entry.unreadable = accessFailure(::dirfd(dir), entry.name);
+        else
+            entry.accessPending = true;
+    }
+    if (dir != nullptr)
+        ::closedir(dir);
     return entries;
 }
 
@@ -200,6 +228,7 @@ void DirectoryTreeModel::refreshFolder(const QModelIndex& folder) {
     QString failure;
     const std::vector<Entry> entries = readEntries(node->path, failure);
     node->read = true;
+    node->accessPending = false; // the listing has just told
     if (node->unreadable != failure) {
         node->unreadable = failure;
         emit dataChanged(folder, folder);
@@ -254,10 +283,16 @@ bool DirectoryTreeModel::isFolderRead(const QModelIndex& folder) const {
 
 void DirectoryTreeModel::updateRow(Node* row, const Entry& entry) {
     const bool special = entry.kind == EntryKind::Special;
-    if (row->special == special && row->unreadable == entry.unreadable)
+    // A check still to come keeps what the row said until it has been made.
+    const QString& unreadable = entry.accessPending ? row->unreadable : entry.unreadable;
+    if (entry.accessPending)
+        markAccessPending(row);
+    else
+        row->accessPending = false;
+    if (row->special == special && row->unreadable == unreadable)
         return;
     row->special = special;
-    row->unreadable = entry.unreadable;
+    row->unreadable = unreadable;
     const QModelIndex index = indexOf(row);
     emit dataChanged(index, index);
 }
@@ -271,8 +306,10 @@ void DirectoryTreeModel::removeChildren(Node* parent, int first, int last) {
     while (!pending.empty()) {
         const Node* n = pending.back();
         pending.pop_back();
-        if (n->kind == Kind::Folder)
+        if (n->kind == Kind::Folder) {
             folders.append(n->path);
+            std::erase(_accessQueue, n);
+        }
         if (n == _newEntry)
             dropsNewEntry = true;
         for (const auto& c : n->children)
@@ -283,6 +320,7 @@ void DirectoryTreeModel::removeChildren(Node* parent, int first, int last) {
         _newEntry = nullptr;
     parent->children.erase(parent->children.begin() + first, parent->children.begin() + last + 1);
     parent->renumberFrom(first);
+    parent->accessFrom = std::min(parent->accessFrom, static_cast<size_t>(first));
     endRemoveRows();
     if (!folders.isEmpty())
         emit folderRowsRemoved(folders);
@@ -309,6 +347,54 @@ void DirectoryTreeModel::insertChildren(Node* parent, int at, const std::vector<
                             std::make_move_iterator(fresh.end()));
     parent->renumberFrom(at);
     endInsertRows();
+    for (size_t j = from; j < to; ++j)
+        if (entries[j].accessPending)
+            markAccessPending(parent->at(at + static_cast<int>(j - from)));
+}
+
+void DirectoryTreeModel::markAccessPending(Node* row) {
+    row->accessPending = true;
+    Node* parent = row->parent;
+    parent->accessFrom = std::min(parent->accessFrom, static_cast<size_t>(row->row));
+    if (std::find(_accessQueue.begin(), _accessQueue.end(), parent) == _accessQueue.end())
+        _accessQueue.push_back(parent);
+    if (!_accessTimer.isActive())
+        _accessTimer.start();
+}
+
+void DirectoryTreeModel::checkPendingAccess() {
+    int budget = kAccessChecksPerTurn;
+    while (budget > 0 && !_accessQueue.empty()) {
+        Node* parent = _accessQueue.front();
+        const int fd =
+            ::open(QFile::encodeName(parent->path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        size_t i = parent->accessFrom;
+        for (; i < parent->children.size() && budget > 0; ++i) {
+            Node* row = parent->children[i].get();
+            if (row->kind != Kind::Folder)
+                break; // folders come first
+            if (!row->accessPending)
+                continue;
+            row->accessPending = false;
+            --budget;
+            // A folder that can no longer be opened drops its rows at its next listing.
+            const QString failure = fd >= 0 ? accessFailure(fd, row->name) : QString();
+            if (failure != row->unreadable) {
+                row->unreadable = failure;
+                const QModelIndex index = indexOf(row);
+                emit dataChanged(index, index);
+            }
+        }
+        if (fd >= 0)
+            ::close(fd);
+        const bool done =
+            budget > 0 || i >= parent->children.size() || parent->children[i]->kind != Kind::Folder;
+        parent->accessFrom = done ? parent->children.size() : i;
+        if (done)
+            _accessQueue.erase(_accessQueue.begin());
+    }
+    if (!_accessQueue.empty())
+        _accessTimer.start();
 }
 
 void DirectoryTreeModel::setCreationTarget(const QString& folderPath) {

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModel>
 #include <QString>
+#include <QTimer>
 #include <memory>
 #include <vector>
 
@@ -73,6 +74,8 @@ private:
         QString name;
         EntryKind kind = EntryKind::File;
         QString unreadable;
+        // A folder whose access is checked after its row is shown (see checkPendingAccess).
+        bool accessPending = false;
         bool isFolder() const { return kind == EntryKind::Folder; }
     };
 
@@ -84,11 +87,16 @@ private:
     void removeChildren(Node* parent, int first, int last);
     void insertChildren(Node* parent, int at, const std::vector<Entry>& entries, size_t from,
                         size_t to);
+    void markAccessPending(Node* row);
+    void checkPendingAccess();
 
     QString _rootPath;
     std::unique_ptr<Node> _invisibleRoot;
     Node* _newEntry = nullptr;
     quint64 _folderReads = 0;
+    // Folders with rows whose access is still to be checked, in the order they were listed.
+    std::vector<Node*> _accessQueue;
+    QTimer _accessTimer;
 };
 
 } // namespace kelvara

@@ -268,8 +268,24 @@ void DirectoryTreeView::paintEvent(QPaintEvent* event) {
 }
 
 void DirectoryTreeView::updateGeometries() {
+    // Here Qt measures every shown row, building the full drawing options (style, palette,
+    // font, locale) for each: with ten thousand rows that held the window for several frames.
+    // Nothing they are built from changes while the rows are measured, so they are built once.
+    ++_measuringRows;
     QTreeView::updateGeometries();
+    if (--_measuringRows == 0)
+        _measuringOption.reset();
     emit rowsMovedOnScreen();
+}
+
+void DirectoryTreeView::initViewItemOption(QStyleOptionViewItem* option) const {
+    if (_measuringRows > 0 && _measuringOption) {
+        *option = *_measuringOption;
+        return;
+    }
+    QTreeView::initViewItemOption(option);
+    if (_measuringRows > 0)
+        _measuringOption = *option;
 }
 
 } // namespace kelvara

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QPersistentModelIndex>
+#include <QStyleOptionViewItem>
 #include <QTreeView>
+#include <optional>
 
 namespace kelvara {
 
@@ -40,6 +42,7 @@ protected:
     bool viewportEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void updateGeometries() override;
+    void initViewItemOption(QStyleOptionViewItem* option) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -62,6 +65,9 @@ private:
     QPersistentModelIndex _pressedRow;
     QPoint _pressPos;
     QPersistentModelIndex _dropTarget;
+    // While the rows are measured: the drawing options, the same for every row then.
+    int _measuringRows = 0; // updateGeometries may be called again from inside itself
+    mutable std::optional<QStyleOptionViewItem> _measuringOption;
 };
 
 } // namespace kelvara

@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <optional>
 
 using namespace kelvara;
 using namespace kelvara::test;
@@ -44,6 +45,7 @@ private slots:
     void outsideChanges();
     void unreadableFolderShowsEmptyWithOneLogLine();
     void entriesThatAreNoNotesAreShownForWhatTheyAre();
+    void manyFoldersSayWhetherTheyOpenSoonAfterTheyShow();
     void unwatchableFolderIsReReadUntilItCanBeWatched();
     void folderMadeAgainUnderAWatchedName_data();
     void folderMadeAgainUnderAWatchedName();
@@ -664,6 +666,47 @@ void TestFolderTree::entriesThatAreNoNotesAreShownForWhatTheyAre() {
     f.click(f.row("pipe.txt"));
     QCOMPARE(tapped.size(), 1);
     QCOMPARE(tapped.first().first().toString(), f.path("pipe.txt"));
+}
+
+// A folder of thousands of folders shows its rows at once; whether each can be opened is told
+// for the first rows at once and for the others between events soon after.
+void TestFolderTree::manyFoldersSayWhetherTheyOpenSoonAfterTheyShow() {
+    TreeFixture f;
+    QStringList folders;
+    for (int i = 0; i < 1500; ++i)
+        folders << QStringLiteral("d%1/").arg(i, 4, 10, QLatin1Char('0'));
+    for (int i = 0; i < 400; ++i)
+        folders << QStringLiteral("big/s%1/").arg(i, 4, 10, QLatin1Char('0'));
+    f.make(folders);
+    UnreadableFolder first(f.path("d0000"));
+    std::optional<UnreadableFolder> last(std::in_place, f.path("d1499"));
+    if (!first.ok() || !last->ok())
+        QSKIP("root ignores folder permissions; run through the unprivileged wrapper");
+    const QString denied = QStringLiteral("Permission denied");
+    DirectoryTreeModel model;
+    auto said = [&](const QString& name) {
+        return model.indexForPath(f.path(name)).data(DirectoryTreeModel::UnreadableRole).toString();
+    };
+    model.setRootPath(f.root);
+    model.refreshFolder(model.rootIndex());
+    QCOMPARE(model.rowCount(model.rootIndex()), 1501);
+    QCOMPARE(said("d0000"), denied);
+    QTRY_COMPARE(said("d1499"), denied);
+    QCOMPARE(said("d0700"), QString());
+
+    // A re-read keeps what a row said until its check has been made again.
+    last.reset();
+    model.refreshFolder(model.rootIndex());
+    QCOMPARE(said("d1499"), denied);
+    QTRY_COMPARE(said("d1499"), QString());
+    QCOMPARE(said("d0000"), denied);
+
+    // Rows that go while their checks wait take the checks with them.
+    model.refreshFolder(model.indexForPath(f.path("big")));
+    QVERIFY(QDir(f.root).rename(QStringLiteral("big"), QStringLiteral(".gone")));
+    model.refreshFolder(model.rootIndex());
+    QVERIFY(!model.indexForPath(f.path("big")).isValid());
+    QTest::qWait(20);
 }
 
 void TestFolderTree::keyboard() {
