@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QStringBuilder>
 #include <QStringDecoder>
 #include <algorithm>
 #include <fcntl.h>
@@ -93,7 +94,9 @@ public:
         Level& level = levels_.back();
         // The name is decoded once: the title comes from it and the path is built around it.
         const QString baseName = QString::fromLocal8Bit(entry.name.chopped(4));
-        const QString path = *entry.folderPrefix + baseName + kNoteExtension;
+        // Each string of the record is built in one allocation (QStringBuilder's %): a store of a
+        // hundred thousand notes makes these lines its largest cost after the file system's.
+        const QString path = *entry.folderPrefix % baseName % kNoteExtension;
         try {
             // The record is the file's name and status: nothing the workspace shows needs the
             // bytes (opening reads the file again), and keeping them would hold the whole store
@@ -101,7 +104,7 @@ public:
             const ParsedNoteName name = parseNoteFileName(baseName);
             const QDateTime changed = changeTimeAt(entry.folderFd, entry.relativeName, path);
             level.node.notes.append(Note{name.id, name.title, QString(), changed, path});
-            level.lines.append(QStringLiteral("Read note: ") + path);
+            level.lines.append(QStringLiteral("Read note: ") % path);
         } catch (const std::exception& e) {
             level.lines.append(QStringLiteral("Error parsing note file ") + path +
                                QStringLiteral(": ") + errorText(e));
