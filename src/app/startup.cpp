@@ -51,12 +51,12 @@ int runKelvara(QApplication& app, const std::function<void(KelvaraApp&)>& starte
 }
 
 int finishKelvara(int exitCode) {
-    // What is still running on the readers' workers was told to stop, or only frees memory: a
-    // read may be stuck in a folder that does not answer, and a large store's tree takes longer
-    // to free than the rest of the end. Neither is waited for beyond a moment; the writes are.
-    // The moment lets an ordinary store end the usual way, which among other things hands the
+    // What is still running on the readers' workers was told to stop: a read may be stuck in a
+    // folder that does not answer. It is not waited for beyond a moment; the writes are. The
+    // moment lets an ordinary end happen the usual way, which among other things hands the
     // clipboard's content to the desktop's clipboard manager. A spelling dictionary still being
-    // read is one more read.
+    // read is one more read. Freeing a large store's tree is not waited for at all
+    // (disposalPool): the process may end under it.
     constexpr int kGraceMs = 10;
     QElapsedTimer clock;
     clock.start();

@@ -1,6 +1,7 @@
 #include "note_view_model.h"
 
 #include "core/debug_log.h"
+#include "core/disposal_pool.h"
 #include "core/errors.h"
 #include "reader_pool.h"
 #include "ui_delivery.h"
@@ -49,7 +50,7 @@ template <typename T> QFuture<T> failedFuture(std::exception_ptr e) {
 // program) for tens of milliseconds: a worker does it.
 void freeOnWorker(std::shared_ptr<const NoteLoadState> state) {
     if (state && state.use_count() == 1 && !state->tree.isEmpty())
-        readerPool().start([state = std::move(state)]() mutable { state.reset(); });
+        disposalPool().start([state = std::move(state)]() mutable { state.reset(); });
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "directory_tree_model.h"
 
 #include "core/debug_log.h"
+#include "core/disposal_pool.h"
 #include "core/file_io.h"
 #include "core/paths.h"
 #include "file_icons.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -69,7 +71,7 @@ QString lastComponent(const QString& path) {
 // slices between events: in a folder of ten thousand folders the checks would otherwise hold
 // the window for longer than a frame.
 constexpr int kAccessChecksAtOnce = 256;
-constexpr int kAccessChecksPerTurn = 1024;
+constexpr int kAccessChecksPerTurn = 256;
 
 QString accessFailure(int folderFd, const QString& name) {
     if (::faccessat(folderFd, QFile::encodeName(name).constData(), R_OK | X_OK, AT_EACCESS) == 0)
@@ -87,7 +89,12 @@ DirectoryTreeModel::DirectoryTreeModel(QObject* parent)
     connect(&_accessTimer, &QTimer::timeout, this, &DirectoryTreeModel::checkPendingAccess);
 }
 
-DirectoryTreeModel::~DirectoryTreeModel() = default;
+DirectoryTreeModel::~DirectoryTreeModel() {
+    // A store's top level of ten thousand folders is ten thousand rows to free: that is left to a
+    // worker, so that closing the window does not wait for it.
+    Node* rows = _invisibleRoot.release();
+    disposalPool().start([rows] { delete rows; });
+}
 
 void DirectoryTreeModel::setRootPath(const QString& path) {
     beginResetModel();
