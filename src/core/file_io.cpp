@@ -183,17 +183,6 @@ void removeStaleTemporaries(const QString& folder) {
     }
 }
 
-void flushFolder(const QString& folder) {
-    const int fd =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    // The rename is already done; a folder that refuses fsync (some network file systems) has
-    // nothing better to offer, so its answer changes nothing.
-    (void)::fsync(fd);
-    ::close(fd);
-}
-
 // Moves the finished temporary file to `to` without ever replacing a file there. Raises
 // TargetExistsError when `to` is taken; the temporary file is left to the caller.
 void placeWithoutReplacing(const QByteArray& from, const QByteArray& to, const QString& path) {
@@ -385,6 +374,17 @@ void ensureFolder(const QString& path) {
                                    : QStringLiteral("No such file or directory");
         throw FileSystemError(describe(QStringLiteral("Creation failed"), path, reason));
     }
+}
+
+void flushFolder(const QString& folder) {
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // The rename is already done; a folder that refuses fsync (some network file systems) has
+    // nothing better to offer, so its answer changes nothing.
+    (void)::fsync(fd);
+    ::close(fd);
 }
 
 } // namespace kelvara

@@ -81,4 +81,8 @@ bool isTemporaryFileName(const QString& fileName);
 // Creates the folder with every missing parent; an existing folder counts as success.
 void ensureFolder(const QString& path);
 
+// Makes a changed folder listing (a rename into or out of it) durable, as far as the folder's
+// file system allows.
+void flushFolder(const QString& folder);
+
 } // namespace kelvara

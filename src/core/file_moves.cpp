@@ -1,6 +1,7 @@
 #include "file_moves.h"
 
 #include "errors.h"
+#include "file_io.h"
 #include "note_repository.h"
 
 #include <QDir>
@@ -54,17 +55,6 @@ bool entryExists(const QByteArray& path) {
     default:
         refuse(QString::fromLocal8Bit(std::strerror(err)), err);
     }
-}
-
-// Makes the changed folder listing durable; a folder that refuses (some network file systems)
-// has nothing better to offer.
-void flushFolder(const QString& folder) {
-    const int fd =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    (void)::fsync(fd);
-    ::close(fd);
 }
 
 // For file systems without RENAME_NOREPLACE. A file still gets the guarantee from a link, which
