@@ -30,13 +30,7 @@ void installNotesScreen(KelvaraApp& root, AppScope& scope) {
     });
 }
 
-int runKelvara(QApplication& app, const std::function<void(KelvaraApp&)>& started) {
-    QApplication::setApplicationName(QStringLiteral("Kelvara"));
-    applyAppIdentity();
-    applyAppTheme(app);
-
-    AppScope scope;
-    KelvaraApp root(scope);
+void startKelvara(KelvaraApp& root, AppScope& scope) {
     installNotesScreen(root, scope);
     WindowManager* wm = WindowManager::ensureInitialized(&root);
     // Not waited for: the root view starts at once and the window appears once it is ready.
@@ -45,6 +39,16 @@ int runKelvara(QApplication& app, const std::function<void(KelvaraApp&)>& starte
         wm->focus();
     });
     root.initState();
+}
+
+int runKelvara(QApplication& app, const std::function<void(KelvaraApp&)>& started) {
+    QApplication::setApplicationName(QStringLiteral("Kelvara"));
+    applyAppIdentity();
+    applyAppTheme(app);
+
+    AppScope scope;
+    KelvaraApp root(scope);
+    startKelvara(root, scope);
     if (started)
         started(root);
     return QApplication::exec();

@@ -13,6 +13,10 @@ class KelvaraApp;
 // the setup screen above it.
 void installNotesScreen(KelvaraApp& root, AppScope& scope);
 
+// Starts the root view as main does, without the event loop: installs the notes workspace, has
+// the window shown once it is ready, and starts the first screen.
+void startKelvara(KelvaraApp& root, AppScope& scope);
+
 // The start-up of main: theme, window manager, the window's ready-to-show request and the
 // root view inside the program-wide scope. `started` (optional) sees the root view before the
 // event loop runs. Returns the event loop's exit code.

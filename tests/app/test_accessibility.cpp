@@ -198,13 +198,7 @@ void TestAccessibility::everyScreenIsReadableAndReachable() {
     NoteRepository().clearDataPath();
     AppScope scope;
     KelvaraApp root(scope);
-    installNotesScreen(root, scope);
-    WindowManager* wm = WindowManager::ensureInitialized(&root);
-    wm->waitUntilReadyToShow(WindowOptions{}, [wm] {
-        wm->show();
-        wm->focus();
-    });
-    root.initState();
+    startKelvara(root, scope);
 
     // The setup screen of a first start.
     QTRY_VERIFY_WITH_TIMEOUT(root.router()->location() == QLatin1String("/setup"), 10000);

@@ -77,13 +77,8 @@ void TestWorkspaceEndToEnd::aUsersDay() {
     NoteRepository().clearDataPath();
     AppScope scope;
     KelvaraApp root(scope);
-    installNotesScreen(root, scope);
-    WindowManager* wm = WindowManager::ensureInitialized(&root);
-    wm->waitUntilReadyToShow(WindowOptions{}, [wm] {
-        wm->show();
-        wm->focus();
-    });
-    root.initState();
+    startKelvara(root, scope);
+    WindowManager* wm = WindowManager::of(&root);
     layer_ = OverlayLayer::of(&root);
 
     // First start: splash, then setup; Enter keeps the proposed folder.
