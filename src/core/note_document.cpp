@@ -41,8 +41,9 @@ RawElement readElement(JsonReader& reader) {
     reader.expect(u'{');
     if (reader.consume(u'}'))
         return element;
+    QString keyBuffer;
     do {
-        const QString key = reader.readString();
+        const QStringView key = reader.readStringView(keyBuffer);
         reader.expect(u':');
         if (key == QLatin1String("insert")) {
             element.hasInsert = true;
@@ -95,10 +96,10 @@ NoteOperation checkElement(RawElement&& raw, qsizetype index) {
     if (!raw.attributes.is_null()) {
         if (!raw.attributes.is_object())
             invalid(index, "has attributes that are not an object");
-        for (auto& [key, value] : raw.attributes.items()) {
-            if (!value.is_null()) // null only ever means "remove"; nothing to keep
-                op.attributes[key] = std::move(value);
-        }
+        // Taken whole, keeping the order read; null only ever means "remove", nothing to keep.
+        op.attributes = std::move(raw.attributes);
+        for (auto it = op.attributes.begin(); it != op.attributes.end();)
+            it = it->is_null() ? op.attributes.erase(it) : std::next(it);
     }
     // The older embed form: the embed rode on an attribute, the insert value was a stand-in.
     if (const auto old = op.attributes.find("embed"); old != op.attributes.end()) {

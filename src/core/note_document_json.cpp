@@ -372,8 +372,17 @@ QString JsonReader::readString() {
         if (c < 0x20)
             fail("control character in string");
         if (c != u'\\') {
-            out.append(data[pos_]);
-            ++pos_;
+            // Up to the next escape in one piece: a line's text follows the escaped line break
+            // that begins it, so most of a long note is read here.
+            qsizetype end = pos_ + 1;
+            while (end < n) {
+                const char16_t d = data[end].unicode();
+                if (d == u'"' || d == u'\\' || d < 0x20)
+                    break;
+                ++end;
+            }
+            out.append(QStringView(data + pos_, end - pos_));
+            pos_ = end;
             continue;
         }
         if (pos_ + 1 >= n)
@@ -425,6 +434,28 @@ QString JsonReader::readString() {
             fail("bad escape");
         }
     }
+}
+
+QStringView JsonReader::readStringView(QString& buffer) {
+    skipSpace();
+    if (peek() != u'"' || atEnd())
+        fail("expected a string");
+    const qsizetype start = pos_ + 1;
+    const QChar* data = text_.data();
+    const qsizetype n = text_.size();
+    qsizetype i = start;
+    while (i < n) {
+        const char16_t c = data[i].unicode();
+        if (c == u'"' || c == u'\\' || c < 0x20)
+            break;
+        ++i;
+    }
+    if (i < n && data[i].unicode() == u'"') {
+        pos_ = i + 1;
+        return QStringView(data + start, i - start);
+    }
+    buffer = readString();
+    return buffer;
 }
 
 void JsonReader::expectWord(const char16_t* word) {
