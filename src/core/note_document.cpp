@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <string_view>
 
 namespace kelvara {
@@ -196,32 +197,45 @@ NoteDocument NoteDocument::parse(QStringView text, bool whole) {
         throw FormatError(QStringLiteral("Invalid note document: the text is not a JSON array"));
     }
     reader.expect(u'[');
-    std::vector<RawElement> raw;
+    // Each element is checked as soon as it is read, without keeping the elements of a long
+    // document around; an element the format does not admit is told only once the whole text
+    // has read as JSON, so that a text that is no JSON at all says so.
+    NoteDocument document;
+    std::exception_ptr refused;
+    qsizetype index = 0;
+    auto take = [&](RawElement&& raw) {
+        NoteOperation op = checkElement(std::move(raw), index);
+        if (!op.isEmbed() && op.text.isEmpty())
+            return;
+        if (!op.isEmbed() && !document.operations.empty()) {
+            NoteOperation& last = document.operations.back();
+            if (!last.isEmbed() && sameAttributeSet(last.attributes, op.attributes)) {
+                last.text += op.text;
+                return;
+            }
+        }
+        document.operations.push_back(std::move(op));
+    };
     if (!reader.consume(u']')) {
         do {
-            raw.push_back(readElement(reader));
+            RawElement raw = readElement(reader);
+            if (!refused) {
+                try {
+                    take(std::move(raw));
+                } catch (const FormatError&) {
+                    refused = std::current_exception();
+                }
+            }
+            ++index;
         } while (reader.consume(u','));
         reader.expect(u']');
     }
     reader.skipSpace();
     if (!reader.atEnd())
         reader.fail("unexpected text after the document");
+    if (refused)
+        std::rethrow_exception(refused);
 
-    NoteDocument document;
-    document.operations.reserve(raw.size());
-    for (qsizetype i = 0; i < qsizetype(raw.size()); ++i) {
-        NoteOperation op = checkElement(std::move(raw[static_cast<std::size_t>(i)]), i);
-        if (!op.isEmbed() && op.text.isEmpty())
-            continue;
-        if (!op.isEmbed() && !document.operations.empty()) {
-            NoteOperation& last = document.operations.back();
-            if (!last.isEmbed() && sameAttributeSet(last.attributes, op.attributes)) {
-                last.text += op.text;
-                continue;
-            }
-        }
-        document.operations.push_back(std::move(op));
-    }
     const bool endsWithLineBreak = !document.operations.empty() &&
                                    !document.operations.back().isEmbed() &&
                                    document.operations.back().text.endsWith(QLatin1Char('\n'));
