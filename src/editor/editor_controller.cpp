@@ -13,15 +13,16 @@ EditorController::EditorController(QObject* parent)
 
 EditorController::EditorController(const NoteDocument& document, QObject* parent)
     : QObject(parent), document_(new QTextDocument(this)) {
+    // Without a page size the document's layout lays out nothing: the view that shows the
+    // document gives it its width and lays it out then, and a document no view shows is never
+    // laid out for nothing.
+    document_->setPageSize(QSizeF(0, 0));
     loadDocument(*document_, document);
     document_->setUndoRedoEnabled(true);
     document_->clearUndoRedoStacks();
     cursor_ = QTextCursor(document_);
     // The document announces its changes only once it has a layout; made after loading, so
-    // building a large document does not lay it out line by line. Without a page size the
-    // layout lays out nothing: the view that shows the document gives it its width and lays it
-    // out then, and a document no view shows is never laid out for nothing.
-    document_->setPageSize(QSizeF(0, 0));
+    // building a large document does not lay it out line by line.
     document_->documentLayout();
     attach();
 }
