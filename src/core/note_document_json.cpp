@@ -528,7 +528,8 @@ NoteJson JsonReader::readValue(int depth) {
         if (consume(u'}'))
             return object;
         do {
-            const std::string key = toWtf8(readString());
+            QString buffer;
+            const std::string key = toWtf8(readStringView(buffer));
             expect(u':');
             object[key] = readValue(depth + 1);
         } while (consume(u','));
@@ -546,8 +547,10 @@ NoteJson JsonReader::readValue(int depth) {
         expect(u']');
         return array;
     }
-    case u'"':
-        return NoteJson(toWtf8(readString()));
+    case u'"': {
+        QString buffer;
+        return NoteJson(toWtf8(readStringView(buffer)));
+    }
     case u't':
         expectWord(u"true");
         return NoteJson(true);
