@@ -13,16 +13,15 @@ EditorController::EditorController(QObject* parent)
 
 EditorController::EditorController(const NoteDocument& document, QObject* parent)
     : QObject(parent), document_(new QTextDocument(this)) {
-    // Without a page size the document's layout lays out nothing: the view that shows the
-    // document gives it its width and lays it out then, and a document no view shows is never
-    // laid out for nothing.
-    document_->setPageSize(QSizeF(0, 0));
     loadDocument(*document_, document);
     document_->setUndoRedoEnabled(true);
     document_->clearUndoRedoStacks();
     cursor_ = QTextCursor(document_);
     // The document announces its changes only once it has a layout; made after loading, so
-    // building a large document does not lay it out line by line.
+    // building a large document does not lay it out line by line. Without a page size the
+    // layout lays out nothing: the view that shows the document gives it its width and lays it
+    // out then, and a document no view shows is never laid out for nothing.
+    document_->setPageSize(QSizeF(0, 0));
     document_->documentLayout();
     attach();
 }
