@@ -18,10 +18,7 @@ EditorController::EditorController(const NoteDocument& document, QObject* parent
     document_->clearUndoRedoStacks();
     cursor_ = QTextCursor(document_);
     // The document announces its changes only once it has a layout; made after loading, so
-    // building a large document does not lay it out line by line. Without a page size the
-    // layout lays out nothing: the view that shows the document gives it its width and lays it
-    // out then, and a document no view shows is never laid out for nothing.
-    document_->setPageSize(QSizeF(0, 0));
+    // building a large document does not lay it out line by line.
     document_->documentLayout();
     attach();
 }

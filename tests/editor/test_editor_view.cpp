@@ -48,7 +48,6 @@ private slots:
     void numbersCountPerLevel();
     void numbersFollowEdits();
     void asksForTheFocusWhenFirstShown();
-    void laysOutOnlyOnceShown();
     void keyboardShortcutsFormat();
 };
 
@@ -303,24 +302,6 @@ void TestEditorView::asksForTheFocusWhenFirstShown() {
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QTRY_VERIFY(view.hasFocus());
-}
-
-// Opening lays nothing out; the view lays the text out at its own width when it shows it.
-void TestEditorView::laysOutOnlyOnceShown() {
-    QString words;
-    for (int i = 0; i < 200; ++i)
-        words += QStringLiteral("word%1 ").arg(i);
-    std::unique_ptr<EditorController> controller(
-        EditorController::fromJson(QStringLiteral(R"([{"insert":"%1\nshort\n"}])").arg(words)));
-    QTextDocument* document = controller->document();
-    QCOMPARE(document->begin().layout()->lineCount(), 0);
-    EditorView view(controller.get());
-    view.resize(400, 300);
-    view.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&view));
-    QTRY_VERIFY(document->begin().layout()->lineCount() > 10);
-    QVERIFY(document->documentLayout()->documentSize().width() <= view.viewport()->width());
-    QCOMPARE(document->lastBlock().layout()->lineCount(), 1);
 }
 
 void TestEditorView::keyboardShortcutsFormat() {
