@@ -219,11 +219,26 @@ void BM_OpenBuild(benchmark::State& state) {
     }
 }
 
-void BM_OpenSerialise(benchmark::State& state) {
-    std::unique_ptr<editor::EditorController> c(
-        editor::EditorController::fromJson(QString::fromUtf8(text1m())));
+void BM_OpenParse(benchmark::State& state) {
+    const QString text = QString::fromUtf8(text1m());
     for (auto _ : state)
+        benchmark::DoNotOptimize(NoteDocument::parse(text).operations.size());
+}
+
+// The first serialising of a freshly loaded document, as opening a tab does it for change
+// tracking. A document serialised before answers again from what it kept, so each round
+// loads a new one (untimed).
+void BM_OpenSerialise(benchmark::State& state) {
+    const QString text = QString::fromUtf8(text1m());
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<editor::EditorController> c(editor::EditorController::fromJson(text));
+        state.ResumeTiming();
         benchmark::DoNotOptimize(c->toJson().size());
+        state.PauseTiming();
+        c.reset();
+        state.ResumeTiming();
+    }
 }
 
 void BM_OpenTabOnly(benchmark::State& state) {
@@ -293,6 +308,7 @@ BENCHMARK(BM_Keystroke1m)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Keystroke1mBackToLength)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenReadDecrypt)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenSerialise)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenTabOnly)->Unit(benchmark::kMillisecond);

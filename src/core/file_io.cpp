@@ -2,7 +2,6 @@
 
 #include "errors.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -13,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,8 +36,25 @@ QByteArray readWholeFile(const QString& path) {
     return bytes;
 }
 
+namespace {
+
+// OpenSSL's digest uses the processor's SHA instructions; opening a large note hashes its whole
+// file, where Qt's portable digest took longer than decrypting it.
+QByteArray sha256Of(const QByteArray& bytes) {
+    QByteArray digest(EVP_MAX_MD_SIZE, Qt::Uninitialized);
+    unsigned int size = 0;
+    if (EVP_Digest(bytes.constData(), static_cast<std::size_t>(bytes.size()),
+                   reinterpret_cast<unsigned char*>(digest.data()), &size, EVP_sha256(),
+                   nullptr) != 1)
+        throw FileSystemError(QStringLiteral("Cannot compute a file's checksum"));
+    digest.truncate(static_cast<qsizetype>(size));
+    return digest;
+}
+
+} // namespace
+
 FileFingerprint fingerprintOf(const QByteArray& bytes, qint64 modifiedNs) {
-    return {bytes.size(), modifiedNs, QCryptographicHash::hash(bytes, QCryptographicHash::Sha256)};
+    return {bytes.size(), modifiedNs, sha256Of(bytes)};
 }
 
 namespace {
@@ -60,7 +77,7 @@ DiskState compareWithDisk(const QString& path, FileFingerprint& known) {
         return DiskState::Changed;
     try {
         const FileWithChangeTime file = readFileWithChangeTime(path, known.size);
-        if (QCryptographicHash::hash(file.bytes, QCryptographicHash::Sha256) != known.sha256)
+        if (sha256Of(file.bytes) != known.sha256)
             return DiskState::Changed;
         known.modifiedNs = file.modifiedNs;
         return DiskState::Unchanged;

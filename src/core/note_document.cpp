@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <string_view>
 
 namespace kelvara {
@@ -41,8 +42,9 @@ RawElement readElement(JsonReader& reader) {
     reader.expect(u'{');
     if (reader.consume(u'}'))
         return element;
+    QString keyBuffer;
     do {
-        const QString key = reader.readString();
+        const QStringView key = reader.readStringView(keyBuffer);
         reader.expect(u':');
         if (key == QLatin1String("insert")) {
             element.hasInsert = true;
@@ -95,10 +97,10 @@ NoteOperation checkElement(RawElement&& raw, qsizetype index) {
     if (!raw.attributes.is_null()) {
         if (!raw.attributes.is_object())
             invalid(index, "has attributes that are not an object");
-        for (auto& [key, value] : raw.attributes.items()) {
-            if (!value.is_null()) // null only ever means "remove"; nothing to keep
-                op.attributes[key] = std::move(value);
-        }
+        // Taken whole, keeping the order read; null only ever means "remove", nothing to keep.
+        op.attributes = std::move(raw.attributes);
+        for (auto it = op.attributes.begin(); it != op.attributes.end();)
+            it = it->is_null() ? op.attributes.erase(it) : std::next(it);
     }
     // The older embed form: the embed rode on an attribute, the insert value was a stand-in.
     if (const auto old = op.attributes.find("embed"); old != op.attributes.end()) {
@@ -195,32 +197,45 @@ NoteDocument NoteDocument::parse(QStringView text, bool whole) {
         throw FormatError(QStringLiteral("Invalid note document: the text is not a JSON array"));
     }
     reader.expect(u'[');
-    std::vector<RawElement> raw;
+    // Each element is checked as soon as it is read, without keeping the elements of a long
+    // document around; an element the format does not admit is told only once the whole text
+    // has read as JSON, so that a text that is no JSON at all says so.
+    NoteDocument document;
+    std::exception_ptr refused;
+    qsizetype index = 0;
+    auto take = [&](RawElement&& raw) {
+        NoteOperation op = checkElement(std::move(raw), index);
+        if (!op.isEmbed() && op.text.isEmpty())
+            return;
+        if (!op.isEmbed() && !document.operations.empty()) {
+            NoteOperation& last = document.operations.back();
+            if (!last.isEmbed() && sameAttributeSet(last.attributes, op.attributes)) {
+                last.text += op.text;
+                return;
+            }
+        }
+        document.operations.push_back(std::move(op));
+    };
     if (!reader.consume(u']')) {
         do {
-            raw.push_back(readElement(reader));
+            RawElement raw = readElement(reader);
+            if (!refused) {
+                try {
+                    take(std::move(raw));
+                } catch (const FormatError&) {
+                    refused = std::current_exception();
+                }
+            }
+            ++index;
         } while (reader.consume(u','));
         reader.expect(u']');
     }
     reader.skipSpace();
     if (!reader.atEnd())
         reader.fail("unexpected text after the document");
+    if (refused)
+        std::rethrow_exception(refused);
 
-    NoteDocument document;
-    document.operations.reserve(raw.size());
-    for (qsizetype i = 0; i < qsizetype(raw.size()); ++i) {
-        NoteOperation op = checkElement(std::move(raw[static_cast<std::size_t>(i)]), i);
-        if (!op.isEmbed() && op.text.isEmpty())
-            continue;
-        if (!op.isEmbed() && !document.operations.empty()) {
-            NoteOperation& last = document.operations.back();
-            if (!last.isEmbed() && sameAttributeSet(last.attributes, op.attributes)) {
-                last.text += op.text;
-                continue;
-            }
-        }
-        document.operations.push_back(std::move(op));
-    }
     const bool endsWithLineBreak = !document.operations.empty() &&
                                    !document.operations.back().isEmbed() &&
                                    document.operations.back().text.endsWith(QLatin1Char('\n'));

@@ -372,8 +372,17 @@ QString JsonReader::readString() {
         if (c < 0x20)
             fail("control character in string");
         if (c != u'\\') {
-            out.append(data[pos_]);
-            ++pos_;
+            // Up to the next escape in one piece: a line's text follows the escaped line break
+            // that begins it, so most of a long note is read here.
+            qsizetype end = pos_ + 1;
+            while (end < n) {
+                const char16_t d = data[end].unicode();
+                if (d == u'"' || d == u'\\' || d < 0x20)
+                    break;
+                ++end;
+            }
+            out.append(QStringView(data + pos_, end - pos_));
+            pos_ = end;
             continue;
         }
         if (pos_ + 1 >= n)
@@ -425,6 +434,28 @@ QString JsonReader::readString() {
             fail("bad escape");
         }
     }
+}
+
+QStringView JsonReader::readStringView(QString& buffer) {
+    skipSpace();
+    if (peek() != u'"' || atEnd())
+        fail("expected a string");
+    const qsizetype start = pos_ + 1;
+    const QChar* data = text_.data();
+    const qsizetype n = text_.size();
+    qsizetype i = start;
+    while (i < n) {
+        const char16_t c = data[i].unicode();
+        if (c == u'"' || c == u'\\' || c < 0x20)
+            break;
+        ++i;
+    }
+    if (i < n && data[i].unicode() == u'"') {
+        pos_ = i + 1;
+        return QStringView(data + start, i - start);
+    }
+    buffer = readString();
+    return buffer;
 }
 
 void JsonReader::expectWord(const char16_t* word) {
@@ -497,7 +528,8 @@ NoteJson JsonReader::readValue(int depth) {
         if (consume(u'}'))
             return object;
         do {
-            const std::string key = toWtf8(readString());
+            QString buffer;
+            const std::string key = toWtf8(readStringView(buffer));
             expect(u':');
             object[key] = readValue(depth + 1);
         } while (consume(u','));
@@ -515,8 +547,10 @@ NoteJson JsonReader::readValue(int depth) {
         expect(u']');
         return array;
     }
-    case u'"':
-        return NoteJson(toWtf8(readString()));
+    case u'"': {
+        QString buffer;
+        return NoteJson(toWtf8(readStringView(buffer)));
+    }
     case u't':
         expectWord(u"true");
         return NoteJson(true);

@@ -43,6 +43,9 @@ public:
     void expect(char16_t c);
 
     QString readString();
+    // The same string as a view into the text when it holds no escape, else read into `buffer`
+    // and shown from there: a key only compared needs no copy of its own.
+    QStringView readStringView(QString& buffer);
     NoteJson readValue(int depth = 0);
 
     [[noreturn]] void fail(const char* what) const;

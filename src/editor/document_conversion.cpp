@@ -11,6 +11,10 @@ namespace kelvara::editor {
 
 namespace {
 
+// Inserts text run by run. The cursor's calls each copy and look up the format and ask for the
+// line's format, which cost more than the piece of text they add, so consecutive text with one
+// format is gathered and inserted at once; a plain line break whose next line keeps the format
+// joins it too, since the cursor then ends the line exactly as an inserted line would.
 class Inserter {
 public:
     Inserter(QTextCursor& cursor, QTextBlockFormat rest)
@@ -22,33 +26,68 @@ public:
             if (!needsStandIn(text[i]))
                 continue;
             if (i > start)
-                cursor_.insertText(text.mid(start, i - start).toString(), format);
+                gather(text.mid(start, i - start), format);
             QTextCharFormat standIn = format;
             standIn.setProperty(kLiteralCharProperty, int(text[i].unicode()));
+            flush();
             cursor_.insertText(QString(QChar(kLiteralStandIn)), standIn);
             start = i + 1;
         }
         if (start < text.size())
-            cursor_.insertText(start == 0 ? text.toString() : text.mid(start).toString(), format);
+            gather(text.mid(start), format);
+    }
+
+    void embed(const QTextCharFormat& format) {
+        flush();
+        cursor_.insertText(QString(QChar::ObjectReplacementCharacter), format);
     }
 
     // Ends the cursor's line with the format of its line attributes; the new line after it
     // gets the attributes the line had where the insertion began.
     void lineBreak(const QTextBlockFormat& format, bool endOfDocument) {
+        if (!endOfDocument && format == current_ && rest_ == current_ &&
+            (pending_.isEmpty() || pendingFormat_ == plain_)) {
+            if (pending_.isEmpty())
+                pendingFormat_ = plain_;
+            pending_.append(QLatin1Char('\n'));
+            return;
+        }
+        flush();
         if (current_ != format) {
             cursor_.setBlockFormat(format);
             current_ = format;
         }
         if (!endOfDocument) {
-            cursor_.insertBlock(rest_, QTextCharFormat());
+            cursor_.insertBlock(rest_, plain_);
             current_ = rest_;
         }
     }
 
+    void finish() { flush(); }
+
 private:
+    void gather(QStringView text, const QTextCharFormat& format) {
+        if (!pending_.isEmpty() && pendingFormat_ != format)
+            flush();
+        if (pending_.isEmpty())
+            pendingFormat_ = format;
+        pending_.append(text);
+    }
+
+    void flush() {
+        if (pending_.isEmpty())
+            return;
+        cursor_.insertText(pending_, pendingFormat_);
+        // Keeps its capacity for the next run: the document copied the text.
+        pending_.truncate(0);
+    }
+
     QTextCursor& cursor_;
     QTextBlockFormat rest_;
     QTextBlockFormat current_; // the cursor's line's, known without asking the document
+    const QTextCharFormat plain_;
+    QString pending_;
+    QTextCharFormat pendingFormat_;
 };
 
 // The formats for one attribute set. A document repeats a few sets over and over, so each is
@@ -91,8 +130,7 @@ void insert(QTextCursor& cursor, const std::vector<NoteOperation>& operations, b
         const NoteOperation& op = operations[k];
         const Formats& formats = cache.at(op.attributes);
         if (op.isEmbed()) {
-            cursor.insertText(QString(QChar::ObjectReplacementCharacter),
-                              embedFormatFor(op.embed->toJson(), formats.inlineAttributes));
+            inserter.embed(embedFormatFor(op.embed->toJson(), formats.inlineAttributes));
             continue;
         }
         const bool lastOperation = k + 1 == operations.size();
@@ -110,6 +148,7 @@ void insert(QTextCursor& cursor, const std::vector<NoteOperation>& operations, b
                                wholeDocument && lastOperation && rest.isEmpty());
         }
     }
+    inserter.finish();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "common/widget_test_main.h"
 #include "core/errors.h"
+#include "editor/document_conversion.h"
 #include "editor/editor_controller.h"
 #include "editor/editor_toolbar.h"
 #include "editor/editor_view.h"
@@ -30,6 +31,8 @@ class TestEditorController : public QObject {
 private slots:
     void roundTripThroughTheEditor_data();
     void roundTripThroughTheEditor();
+    void loadingLeavesAnUntouchedDocument_data();
+    void loadingLeavesAnUntouchedDocument();
     void keepsEachAttributeInItsScope_data();
     void keepsEachAttributeInItsScope();
     void rejectsWhatTheFormatRejects();
@@ -64,6 +67,60 @@ void TestEditorController::roundTripThroughTheEditor() {
     QCOMPARE(controller->toJson(), stored);
     // Unchanged documents always give the same text.
     QCOMPARE(controller->toJson(), stored);
+}
+
+// Shapes where loading gathers text into larger insertions: each comes back byte for byte, and
+// the loaded document is one nobody edited, with nothing to undo and plain line characters.
+void TestEditorController::loadingLeavesAnUntouchedDocument_data() {
+    QTest::addColumn<QByteArray>("stored");
+    QTest::newRow("several formats in a line")
+        << QByteArray(R"([{"insert":"a"},{"insert":"b","attributes":{"b":true}},{"insert":"c"},)"
+                      R"({"insert":"d","attributes":{"i":true}},{"insert":"\n"}])");
+    QTest::newRow("line formats across plain lines")
+        << QByteArray(R"([{"insert":"a"},{"insert":"\n","attributes":{"block":"ul"}},)"
+                      R"({"insert":"b\nc"},{"insert":"\n","attributes":{"block":"ul"}},)"
+                      R"({"insert":"d"},{"insert":"\n\n","attributes":{"heading":2}},)"
+                      R"({"insert":"e\n"}])");
+    QTest::newRow("formatted text opens the next line")
+        << QByteArray(R"([{"insert":"a\n"},{"insert":"b","attributes":{"b":true}},)"
+                      R"({"insert":"\nc\n"},{"insert":"d","attributes":{"i":true}},)"
+                      R"({"insert":"\n"}])");
+    QTest::newRow("empty lines") << QByteArray(R"([{"insert":"\n\n\na\n\n\n"}])");
+    QTest::newRow("empty lines with line formats")
+        << QByteArray(R"([{"insert":"\n"},{"insert":"\n","attributes":{"block":"quote"}},)"
+                      R"({"insert":"\n\n"},{"insert":"\n","attributes":{"block":"code"}}])");
+    QTest::newRow("literal stand-ins between lines")
+        << QByteArray("[{\"insert\":\"a\\rb\\n\\r\\n\xe2\x80\xa9"
+                      "c\\n\xef\xb7\x90\xef\xb7\x91\\n\"},"
+                      "{\"insert\":\"\\r\",\"attributes\":{\"b\":true}},{\"insert\":\"\\n\"}]");
+    QTest::newRow("embeds between and inside lines")
+        << QByteArray(R"([{"insert":"a\n"},{"insert":{"_type":"hr","_inline":false}},)"
+                      R"({"insert":"\nb"},{"insert":{"_type":"hr","_inline":false}},)"
+                      R"({"insert":"c\n"},{"insert":{"_type":"hr","_inline":false}},)"
+                      R"({"insert":"\n"}])");
+    QTest::newRow("last line formatted")
+        << QByteArray(R"([{"insert":"a\nb"},{"insert":"\n","attributes":{"heading":1}}])");
+    QByteArray longLine = R"([{"insert":")";
+    for (int i = 0; i < 4000; ++i)
+        longLine += QByteArray(R"(word )") + QByteArray::number(i) +
+                    R"( "},{"insert":"bold","attributes":{"b":true}},{"insert":")";
+    longLine += R"(end\n"}])";
+    QTest::newRow("very long line") << longLine;
+}
+
+void TestEditorController::loadingLeavesAnUntouchedDocument() {
+    QFETCH(QByteArray, stored);
+    QCOMPARE(kelvara::NoteDocument::parse(stored).toJson(), stored);
+    auto controller = open(stored);
+    QTextDocument& document = *controller->document();
+    QCOMPARE(kelvara::editor::serializeDocumentAfresh(document), stored);
+    QCOMPARE(controller->toJson(), stored);
+    QVERIFY(!controller->canUndo());
+    QCOMPARE(document.availableUndoSteps(), 0);
+    QVERIFY(!document.isModified());
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        QVERIFY2(block.charFormat().properties().isEmpty(),
+                 qPrintable(QStringLiteral("line %1").arg(block.blockNumber())));
 }
 
 // Only what a stored document can show survives: a line break keeps its line attributes and

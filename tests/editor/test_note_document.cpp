@@ -18,6 +18,8 @@ private slots:
     void rejects_data();
     void rejects();
     void errorNeverQuotesTheDocument();
+    void errorNamesTheFirstFault_data();
+    void errorNamesTheFirstFault();
     void emptyDocument();
     void lengthCountsEmbedsAsOne();
     void keepsAttributeOrderOfARead();
@@ -162,6 +164,41 @@ void TestNoteDocument::errorNeverQuotesTheDocument() {
             QVERIFY(!e.text().contains(QLatin1String("secret")));
             QVERIFY(!e.text().isEmpty());
         }
+    }
+}
+
+// A text that is no JSON says so even when an earlier element is one the format refuses;
+// otherwise the first refused element is named, counted from 0.
+void TestNoteDocument::errorNamesTheFirstFault_data() {
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("refused element, then unterminated")
+        << QByteArray(R"([{"retain":1},{"insert":"a\n"})")
+        << QStringLiteral("Invalid note document JSON: unexpected end of text at offset 30");
+    QTest::newRow("refused element, then text after the array")
+        << QByteArray(R"([{"insert":"a","attributes":{"x":1}},{"insert":"\n"}] x)")
+        << QStringLiteral(
+               "Invalid note document JSON: unexpected text after the document at offset 54");
+    QTest::newRow("third element refused")
+        << QByteArray(R"([{"insert":"a"},{"insert":"b"},{"retain":1},{"insert":"\n"}])")
+        << QStringLiteral("Invalid note document: operation 2 is a delete or retain; a stored "
+                          "document holds inserts only");
+    QTest::newRow("first of two refused")
+        << QByteArray(R"([{"insert":"a"},{"insert":null},{"insert":3}])")
+        << QStringLiteral("Invalid note document: operation 1 has a null insert");
+    QTest::newRow("refused after an empty text")
+        << QByteArray(R"([{"insert":""},{"insert":"a","attributes":{"x":1}}])")
+        << QStringLiteral("Invalid note document: operation 1 has an unknown attribute");
+}
+
+void TestNoteDocument::errorNamesTheFirstFault() {
+    QFETCH(QByteArray, input);
+    QFETCH(QString, message);
+    try {
+        NoteDocument::parse(input);
+        QFAIL("parse accepted a bad document");
+    } catch (const FormatError& e) {
+        QCOMPARE(e.message(), message);
     }
 }
 
