@@ -130,6 +130,29 @@ void deletionFloor(benchmark::State& state, const QByteArray& json) {
     }
 }
 
+// What a keystroke back at the saved length cannot do without: the deletion, then the whole
+// document serialised and compared with what was saved, in the editor controller alone.
+void deletionSerialisedBound(benchmark::State& state, const QByteArray& json) {
+    std::unique_ptr<editor::EditorController> controller(
+        editor::EditorController::fromJson(QString::fromUtf8(json)));
+    const QByteArray saved = controller->toJson();
+    const int caret = controller->length() / 2;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTextCursor cursor(controller->document());
+        cursor.setPosition(caret);
+        cursor.insertText(QStringLiteral("x"));
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        cursor.deletePreviousChar();
+        QCoreApplication::processEvents();
+        const bool same = controller->toJson() == saved;
+        benchmark::DoNotOptimize(same);
+        if (!same)
+            state.SkipWithError("the restored document differs from the saved one");
+    }
+}
+
 // The worst single keystroke for change tracking: one that brings the document back to the
 // saved length, so that only a full comparison can answer (typed, then deleted).
 void keystrokeBackToLength(benchmark::State& state, int tabs, const QByteArray& json) {
@@ -162,6 +185,9 @@ void BM_Deletion100kFloor(benchmark::State& s) {
 }
 void BM_Deletion1mFloor(benchmark::State& s) {
     deletionFloor(s, text1m());
+}
+void BM_Deletion100kSerialisedBound(benchmark::State& s) {
+    deletionSerialisedBound(s, text100k());
 }
 void BM_Keystroke100kTenTabsBackToLength(benchmark::State& s) {
     keystrokeBackToLength(s, 10, text100k());
@@ -301,6 +327,7 @@ void ratio(const Times& t, const char* what, const char* measured, const char* f
 BENCHMARK(BM_Keystroke100kFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Keystroke100kTenTabs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Deletion100kFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Deletion100kSerialisedBound)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Keystroke100kTenTabsBackToLength)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Deletion1mFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Keystroke1mFloor)->Unit(benchmark::kMillisecond);
@@ -339,6 +366,10 @@ int main(int argc, char** argv) {
                 times.of("BM_Keystroke100kTenTabs"));
     ratio(times, "keystroke back to the saved length, 100 KiB with 10 open",
           "BM_Keystroke100kTenTabsBackToLength", "BM_Deletion100kFloor", 1.5);
+    ratio(times, "  bound: the deletion, then serialised and compared (editor alone)",
+          "BM_Deletion100kSerialisedBound", "BM_Deletion100kFloor", 1.5);
+    ratio(times, "  the keystroke against that bound", "BM_Keystroke100kTenTabsBackToLength",
+          "BM_Deletion100kSerialisedBound", 1.5);
     ratio(times, "keystroke, 1 MiB note", "BM_Keystroke1m", "BM_Keystroke1mFloor", 2.0);
     ratio(times, "keystroke back to the saved length, 1 MiB", "BM_Keystroke1mBackToLength",
           "BM_Deletion1mFloor", 2.0);

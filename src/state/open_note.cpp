@@ -51,6 +51,7 @@ const TabResources::Baseline& TabResources::baselineFor(const QString& text) {
         baseline_.utf8 = text.toUtf8();
         // Unknown: only the full comparison can answer until a length is primed.
         baseline_.length = -1;
+        ++baselineGeneration_;
     }
     return baseline_;
 }
@@ -59,21 +60,33 @@ void TabResources::primeBaseline(const QString& baseline, QByteArray utf8, int l
     baseline_.key = baseline;
     baseline_.utf8 = std::move(utf8);
     baseline_.length = length;
+    ++baselineGeneration_;
 }
 
 bool TabResources::bodyDiffersFrom(const std::optional<QString>& baseline) {
     if (released_)
         return false;
+    const Baseline* base = baseline ? &baselineFor(*baseline) : nullptr;
+    const quint64 baselineTag = base ? baselineGeneration_ : 0;
+    // Every open tab is asked after each keystroke in any of them; the unchanged ones, often of
+    // the saved length, would otherwise compare their whole bodies each time.
+    if (answeredRevision_ == documentRevision_ && answeredBaseline_ == baselineTag)
+        return answer_;
     const int length = editor_->length();
-    if (!baseline) {
-        if (length != 1)
-            return true;
-        return currentJson() != emptyDocumentJson();
+    bool differs = true;
+    if (!base) {
+        if (length == 1) {
+            ++fullComparisons_;
+            differs = currentJson() != emptyDocumentJson();
+        }
+    } else if (base->length < 0 || base->length == length) {
+        ++fullComparisons_;
+        differs = currentJson() != base->utf8;
     }
-    const Baseline& base = baselineFor(*baseline);
-    if (base.length >= 0 && base.length != length)
-        return true;
-    return currentJson() != base.utf8;
+    answeredRevision_ = documentRevision_;
+    answeredBaseline_ = baselineTag;
+    answer_ = differs;
+    return differs;
 }
 
 OpenNote OpenNote::copyWith(std::optional<QString> newSavedContent,

@@ -44,6 +44,10 @@ public:
     // serialising anything.
     bool bodyDiffersFrom(const std::optional<QString>& baseline);
 
+    // How often the serialised body has been compared whole with a baseline, for checking that
+    // a keystroke in one tab does not compare the others again.
+    quint64 fullComparisons() const { return fullComparisons_; }
+
     // Tells the cache the UTF-8 form and character count of a baseline already known, so that
     // it need not be derived again (after opening and after a save).
     void primeBaseline(const QString& baseline, QByteArray utf8, int length);
@@ -73,6 +77,13 @@ private:
     quint64 cachedRevision_ = ~quint64(0);
     QByteArray cachedJson_;
     Baseline baseline_;
+    quint64 baselineGeneration_ = 1; // changes with baseline_; 0 stands for "new document"
+    // The last answer of bodyDiffersFrom and what it was given: a tab that did not change since
+    // is answered again without comparing its whole body.
+    quint64 answeredRevision_ = ~quint64(0);
+    quint64 answeredBaseline_ = ~quint64(0);
+    bool answer_ = false;
+    quint64 fullComparisons_ = 0;
     FileFingerprint fileState_;
     DiskState diskState_ = DiskState::Unchanged;
 };

@@ -29,6 +29,7 @@ private slots:
     void anyUnsavedIsExactWhenRead();
     void keystrokesRefreshTheActiveRecord();
     void unsavedFlagIsComputedOncePerTurn();
+    void aKeystrokeComparesOnlyItsOwnTab();
 };
 
 namespace {
@@ -361,6 +362,40 @@ void TestNotesScreenState::unsavedFlagIsComputedOncePerTurn() {
     QTRY_COMPARE(heard, (QList<bool>{true, false}));
     QCOMPARE(tracker.computations(), quint64(3));
     QCOMPARE(flag.value(), _hasUnsavedChanges(tab));
+}
+
+// Every tab is asked after a keystroke in any of them: the tabs that did not change answer
+// from what they said before, without comparing their whole bodies again, and stay exact.
+void TestNotesScreenState::aKeystrokeComparesOnlyItsOwnTab() {
+    ScopeFixture f;
+    FlagCell flag;
+    UnsavedChangesTracker tracker(f.notifier(), flag);
+    fill(f.notifier(), 3, 0);
+    QCOMPARE(flag.value(), false);
+    const QList<OpenNote> open = f.notifier().state().openNotes;
+    auto comparisons = [&open] {
+        QList<quint64> n;
+        for (const OpenNote& t : open)
+            n << t.resources->fullComparisons();
+        return n;
+    };
+    const QList<quint64> first = comparisons();
+
+    QTextCursor cursor(open[0].editorController()->document());
+    cursor.insertText(QStringLiteral("k"));
+    QCOMPARE(flag.value(), true);
+    cursor.deletePreviousChar();
+    QCOMPARE(flag.value(), false);
+    const QList<quint64> after = comparisons();
+    QCOMPARE(after[1], first[1]);
+    QCOMPARE(after[2], first[2]);
+    QCOMPARE(after[0], first[0] + 1); // back at the saved length: only a comparison can tell
+
+    // A new baseline (a save) is compared again; an edit of another tab is seen at once.
+    f.notifier().updateOpenNote(1, open[1].copyWith(QStringLiteral("[]"), open[1].note));
+    QCOMPARE(flag.value(), true);
+    QTextCursor(open[2].editorController()->document()).insertText(QStringLiteral("z"));
+    QCOMPARE(_hasUnsavedChanges(f.notifier().state().openNotes[2]), true);
 }
 
 KELVARA_WIDGET_TEST_MAIN(TestNotesScreenState)
