@@ -5,6 +5,7 @@
 #include "app/kelvara_app.h"
 #include "app/router.h"
 #include "app/window_manager.h"
+#include "core/disposal_pool.h"
 #include "dialogs/overlay_layer.h"
 #include "spelling/spell_dictionary.h"
 #include "state/app_scope.h"
@@ -51,7 +52,9 @@ int runKelvara(QApplication& app, const std::function<void(KelvaraApp&)>& starte
     startKelvara(root, scope);
     if (started)
         started(root);
-    return QApplication::exec();
+    const int exitCode = QApplication::exec();
+    endingProgram();
+    return exitCode;
 }
 
 int finishKelvara(int exitCode) {

@@ -1,6 +1,8 @@
 #include "disposal_pool.h"
 
 #include <QThreadPool>
+#include <atomic>
+#include <vector>
 
 namespace kelvara {
 
@@ -12,6 +14,26 @@ QThreadPool& disposalPool() {
         return p;
     }();
     return *pool;
+}
+
+namespace {
+
+std::atomic<bool> ending{false};
+
+} // namespace
+
+void endingProgram() {
+    ending = true;
+}
+
+void disposeLater(std::function<void()> free) {
+    if (!ending) {
+        disposalPool().start(std::move(free));
+        return;
+    }
+    // Still referenced from here, so that a leak checker at the process's end does not count it.
+    static auto* const kept = new std::vector<std::function<void()>>;
+    kept->push_back(std::move(free));
 }
 
 } // namespace kelvara

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QThreadPool;
 
 namespace kelvara {
@@ -9,5 +11,14 @@ namespace kelvara {
 // end neither waits for it nor stops it: the process may end while it works, and nothing is lost
 // by that.
 QThreadPool& disposalPool();
+
+// Frees what `free` holds on the disposal worker; once the program is ending (endingProgram),
+// keeps it instead, unfreed but still referenced: the process ends right after, and a worker
+// freeing on one core while the ending thread unmaps memory on the other makes both flush each
+// other's address translations, which cost more than the freeing saves.
+void disposeLater(std::function<void()> free);
+
+// Called once the event loop has ended, before the window and the program's state go.
+void endingProgram();
 
 } // namespace kelvara

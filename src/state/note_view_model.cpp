@@ -50,7 +50,7 @@ template <typename T> QFuture<T> failedFuture(std::exception_ptr e) {
 // program) for tens of milliseconds: a worker does it.
 void freeOnWorker(std::shared_ptr<const NoteLoadState> state) {
     if (state && state.use_count() == 1 && !state->tree.isEmpty())
-        disposalPool().start([state = std::move(state)]() mutable { state.reset(); });
+        disposeLater([state = std::move(state)]() mutable { state.reset(); });
 }
 
 } // namespace

@@ -93,7 +93,7 @@ DirectoryTreeModel::~DirectoryTreeModel() {
     // A store's top level of ten thousand folders is ten thousand rows to free: that is left to a
     // worker, so that closing the window does not wait for it.
     Node* rows = _invisibleRoot.release();
-    disposalPool().start([rows] { delete rows; });
+    disposeLater([rows] { delete rows; });
 }
 
 void DirectoryTreeModel::setRootPath(const QString& path) {
