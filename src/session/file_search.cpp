@@ -1,5 +1,6 @@
 #include "file_search.h"
 
+#include "core/conflict_copies.h"
 #include "core/debug_log.h"
 #include "core/file_io.h"
 #include "core/folder_walk.h"
@@ -9,6 +10,7 @@
 #include "core/platform/platform.h"
 #include "core/sync_tools.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -78,6 +80,15 @@ public:
         // A save's temporary file is no note, even when a save was cut off before its rename.
         if (name.starts_with('.') && isTemporaryFileName(decodePath(entry.name)))
             return;
+        // A conflict copy of a note beside it is found by its note's name and listed with it.
+        if (const std::optional<QByteArray> note = noteOfCopy(entry, name)) {
+            if (nameMatches(std::string_view(note->constData(), std::size_t(note->size())), needle_,
+                            asciiNeedle_, needleIsAscii_, buffer_)) {
+                found.add(*entry.folderPrefix, entry.name,
+                          opensAsNote(entry.folderFd, entry.relativeName, entry.path()), true);
+            }
+            return;
+        }
         // Only a match costs a look at the file: most names of a large store are not. A sync
         // tool's own file is none of the user's.
         if (nameMatches(name, needle_, asciiNeedle_, needleIsAscii_, buffer_) &&
@@ -98,6 +109,29 @@ public:
     }
 
 private:
+    // The name of the note whose conflict copy `entry` is, when that note is a file in the same
+    // folder; a copy without its note is an ordinary file. Every tool's copy names hold
+    // "conflict", so most names cost no more than that look.
+    static std::optional<QByteArray> noteOfCopy(const WalkEntry& entry, std::string_view name) {
+        if (name.find("conflict") == std::string_view::npos)
+            return std::nullopt;
+        const std::optional<ConflictCopyName> copy = parseConflictCopyName(decodePath(entry.name));
+        if (!copy)
+            return std::nullopt;
+        const QByteArray original = encodePath(copy->original);
+        // The copy's name relative to the walk's open folder, with the note's in its place.
+        QByteArray relative(entry.relativeName);
+        relative.chop(static_cast<qsizetype>(name.size()));
+        relative += original;
+        platform::Status st;
+        if (platform::statusAt(entry.folderFd, relative.constData(),
+                               *entry.folderPrefix + copy->original, platform::Links::NoFollow,
+                               st) != 0 ||
+            st.kind != platform::Kind::File)
+            return std::nullopt;
+        return original;
+    }
+
     const QString needle_;
     const std::string asciiNeedle_;
     const bool needleIsAscii_;

@@ -1,5 +1,6 @@
 #include "found_files.h"
 
+#include "core/conflict_copies.h"
 #include "core/note.h"
 #include "core/paths.h"
 
@@ -96,6 +97,19 @@ private:
 
 } // namespace
 
+QByteArrayView FoundFiles::nameBytes(const Data& data, const Entry& e) {
+    return QByteArrayView(data.names.constData() + e.nameOffset, e.nameLength);
+}
+
+QString FoundFiles::groupPath(const Data& data, const Entry& e) {
+    QString name = decodePath(nameBytes(data, e));
+    if (e.conflictCopy) {
+        if (const std::optional<ConflictCopyName> copy = parseConflictCopyName(name))
+            name = copy->original;
+    }
+    return data.folders.at(e.folder) + name;
+}
+
 struct FoundFiles::Builder::State {
     Data data;
     QString lastPrefix; // the folder of the last file, as given
@@ -108,7 +122,8 @@ FoundFiles::Builder::Builder(const QString& root) : s_(std::make_unique<State>()
 
 FoundFiles::Builder::~Builder() = default;
 
-void FoundFiles::Builder::add(const QString& folderPrefix, QByteArrayView name, bool readable) {
+void FoundFiles::Builder::add(const QString& folderPrefix, QByteArrayView name, bool readable,
+                              bool conflictCopy) {
     Data& data = s_->data;
     // A walk gives a folder's files one after another: only a change of folder costs a look.
     if (data.folders.isEmpty() || folderPrefix != s_->lastPrefix) {
@@ -121,6 +136,7 @@ void FoundFiles::Builder::add(const QString& folderPrefix, QByteArrayView name, 
     entry.nameOffset = static_cast<quint32>(s_->data.names.size());
     entry.nameLength = static_cast<quint16>(std::min<qsizetype>(name.size(), 0xFFFF));
     entry.readable = readable;
+    entry.conflictCopy = conflictCopy;
     s_->data.names.append(name);
     s_->data.entries.push_back(entry);
 }
@@ -146,18 +162,25 @@ FoundFiles FoundFiles::Builder::finishSorted() {
         std::vector<char> keys;
         keys.reserve(static_cast<std::size_t>(data.names.size()) * 2 + n * 24);
         std::vector<quint32> keyAt(n);
-        QString path;
         for (std::size_t i = 0; i < n; ++i) {
-            const Entry& e = data.entries[i];
             keyAt[i] = static_cast<quint32>(keys.size());
-            path = data.folders.at(e.folder);
-            path += decodePath(QByteArrayView(data.names.constData() + e.nameOffset, e.nameLength));
-            collator.appendKey(path, keys);
+            collator.appendKey(groupPath(data, data.entries[i]), keys);
         }
         std::vector<quint32> order(n);
         std::iota(order.begin(), order.end(), quint32(0));
-        std::stable_sort(order.begin(), order.end(), [&keys, &keyAt](quint32 a, quint32 b) {
-            return std::strcmp(keys.data() + keyAt[a], keys.data() + keyAt[b]) < 0;
+        std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) {
+            if (const int c = std::strcmp(keys.data() + keyAt[a], keys.data() + keyAt[b]); c != 0)
+                return c < 0;
+            // Equal keys are rare (names that differ in letter case only, a note and its
+            // copies): only they are told apart by their paths, so that copies stay with their
+            // own note.
+            const Entry& ea = data.entries[a];
+            const Entry& eb = data.entries[b];
+            if (const int c = groupPath(data, ea).compare(groupPath(data, eb)); c != 0)
+                return c < 0;
+            if (ea.conflictCopy != eb.conflictCopy)
+                return eb.conflictCopy;
+            return nameBytes(data, ea) < nameBytes(data, eb);
         });
         std::vector<char>().swap(keys);
         std::vector<quint32>().swap(keyAt);
@@ -182,7 +205,16 @@ FoundFiles FoundFiles::Builder::finishSorted() {
 }
 
 QByteArrayView FoundFiles::nameOf(const Entry& e) const {
-    return QByteArrayView(d_->names.constData() + e.nameOffset, e.nameLength);
+    return nameBytes(*d_, e);
+}
+
+qsizetype FoundFiles::copiesAfter(qsizetype i) const {
+    qsizetype copies = 0;
+    if (isConflictCopy(i))
+        return 0;
+    while (i + 1 + copies < size() && isConflictCopy(i + 1 + copies))
+        ++copies;
+    return copies;
 }
 
 QString FoundFiles::at(qsizetype i) const {

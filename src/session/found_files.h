@@ -25,6 +25,13 @@ public:
     // The title opening the file would give it, empty when it cannot be opened.
     QString titleAt(qsizetype i) const;
     bool isReadable(qsizetype i) const { return d_->entries[static_cast<std::size_t>(i)].readable; }
+    // Whether the file is a sync tool's conflict copy of a note beside it, which the results
+    // list right after that note.
+    bool isConflictCopy(qsizetype i) const {
+        return d_->entries[static_cast<std::size_t>(i)].conflictCopy;
+    }
+    // How many conflict copies follow the file `i`, which are its own.
+    qsizetype copiesAfter(qsizetype i) const;
     QStringList toList() const;
 
     // Whether both are copies of one result: telling two results apart by their paths would
@@ -60,10 +67,13 @@ public:
         explicit Builder(const QString& root = {});
         ~Builder();
         // `folderPrefix`: the folder's path ending in '/', below the root (or any path, for an
-        // empty root); `name`: the file's own bytes.
-        void add(const QString& folderPrefix, QByteArrayView name, bool readable);
+        // empty root); `name`: the file's own bytes. `conflictCopy`: the file is a conflict
+        // copy of a note in the same folder.
+        void add(const QString& folderPrefix, QByteArrayView name, bool readable,
+                 bool conflictCopy = false);
         // Ordered by their paths below the root as a person reads a listing: "Note 2" before
-        // "note 10", whatever the letter case, in the user's language.
+        // "note 10", whatever the letter case, in the user's language; a conflict copy right
+        // after its note, the copies by their names.
         FoundFiles finishSorted();
         FoundFiles finish();
 
@@ -79,6 +89,7 @@ private:
         quint32 nameOffset;
         quint16 nameLength;
         bool readable;
+        bool conflictCopy;
     };
     struct Data {
         QString root;        // ending in '/', or empty
@@ -88,6 +99,9 @@ private:
         std::vector<Entry> entries;
     };
     QByteArrayView nameOf(const Entry& e) const;
+    static QByteArrayView nameBytes(const Data& data, const Entry& e);
+    // The path a file is ordered by: a conflict copy's is its note's.
+    static QString groupPath(const Data& data, const Entry& e);
 
     std::shared_ptr<const Data> d_;
 };

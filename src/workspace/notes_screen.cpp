@@ -136,6 +136,8 @@ void NotesScreen::connectLeftPanel() {
         if (const std::optional<Note> note = NotesWorkspace::_readNoteFromFile(path))
             workspace_->searchResultTapped(*note, path);
     });
+    connect(results, &SearchResultsList::conflictCopyTapped, workspace_,
+            &NotesWorkspace::resolveCopy);
     connect(results, &SearchResultsList::deleteRequested, workspace_,
             &NotesWorkspace::confirmAndDeleteFile);
     connect(tree, &FoldableDirectoryTree::fileTapped, workspace_, &NotesWorkspace::fileTapped);

@@ -1,8 +1,10 @@
 #include "search_results.h"
 
 #include "a11y/accessible_rows.h"
+#include "core/conflict_copies.h"
 #include "core/paths.h"
 #include "screen_rules.h"
+#include "style/count_badge.h"
 #include "style/glyphs.h"
 #include "style/material_icons.h"
 #include "style/theme.h"
@@ -20,6 +22,7 @@ namespace kelvara {
 namespace {
 constexpr int kPadH = 16;
 constexpr int kButton = 40;
+constexpr int kCopyIndent = 24;
 } // namespace
 
 // ---- SearchResultsModel --------------------------------------------------------------------
@@ -43,10 +46,29 @@ int SearchResultsModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(files_.size());
 }
 
-bool SearchResultsModel::hasInvalidName(int row) const {
+QString SearchResultsModel::fileNameAt(int row) const {
     const QString path = files_.at(row);
-    return holdsInvalidText(
-        QStringView(path).sliced(path.lastIndexOf(QLatin1Char('/')) + 1).toString());
+    return path.sliced(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+bool SearchResultsModel::hasInvalidName(int row) const {
+    return holdsInvalidText(fileNameAt(row));
+}
+
+QString SearchResultsModel::copyLabel(int row) const {
+    const QString name = fileNameAt(row);
+    const std::optional<ConflictCopyName> copy = parseConflictCopyName(name);
+    return copy ? conflictCopyLabel(*copy) : displayText(name);
+}
+
+QString SearchResultsModel::copyOf(int row) const {
+    if (!files_.isConflictCopy(row))
+        return {};
+    // The copies of a note follow it.
+    int note = row;
+    while (note > 0 && files_.isConflictCopy(note))
+        --note;
+    return files_.isConflictCopy(note) ? QString() : files_.at(note);
 }
 
 QVariant SearchResultsModel::data(const QModelIndex& index, int role) const {
@@ -62,12 +84,19 @@ QVariant SearchResultsModel::data(const QModelIndex& index, int role) const {
     case Qt::AccessibleDescriptionRole:
         return isReadable(row) ? relativeResultPath(files_.at(row), dataPath_) : QString();
     case Qt::DisplayRole:
-        return files_.titleAt(row);
+        return files_.isConflictCopy(row) ? copyLabel(row) : files_.titleAt(row);
     case Qt::AccessibleTextRole:
     case Qt::ToolTipRole: {
         if (!isReadable(row))
             return QString();
+        if (files_.isConflictCopy(row))
+            return role == Qt::ToolTipRole ? tr("%1\n%2").arg(copyLabel(row), fileNameAt(row))
+                                           : copyLabel(row);
         const QString title = files_.titleAt(row);
+        if (const qsizetype copies = files_.copiesAfter(row);
+            copies > 0 && role == Qt::AccessibleTextRole)
+            return copies == 1 ? tr("%1, 1 conflict copy").arg(title)
+                               : tr("%1, %2 conflict copies").arg(title).arg(copies);
         if (!hasInvalidName(row))
             return title;
         return role == Qt::ToolTipRole ? tr("%1\nThis name is not valid text; rename it").arg(title)
@@ -77,6 +106,10 @@ QVariant SearchResultsModel::data(const QModelIndex& index, int role) const {
         return isReadable(row) && hasInvalidName(row);
     case SelectedRole:
         return isReadable(row) && selectedPath_ && *selectedPath_ == files_.at(row);
+    case CopyOfRole:
+        return copyOf(row);
+    case ConflictCopiesRole:
+        return static_cast<int>(files_.copiesAfter(row));
     default:
         return {};
     }
@@ -106,8 +139,10 @@ void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     else if (option.state & QStyle::State_MouseOver)
         painter->fillRect(r, theme::kFaintShade);
     const QRect button = deleteButtonRect(r);
-    const QRect text(r.left() + kPadH, r.top() + 8, button.left() - r.left() - kPadH - 8,
-                     r.height() - 16);
+    // A conflict copy sits in below its note, as in the folder tree.
+    const bool copy = !index.data(SearchResultsModel::CopyOfRole).toString().isEmpty();
+    const int left = r.left() + kPadH + (copy ? kCopyIndent : 0);
+    const QRect text(left, r.top() + 8, button.left() - left - 8, r.height() - 16);
 
     QFont pathFont = option.font;
     pathFont.setPixelSize(12);
@@ -134,6 +169,12 @@ void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         titleBox.setLeft(titleBox.left() + kMark + 4);
         titleFont.setItalic(true);
         titleColor = theme::kInvalidName;
+    }
+    if (const int copies = index.data(SearchResultsModel::ConflictCopiesRole).toInt(); copies > 0)
+        titleBox.setRight(drawCountBadge(painter, titleBox, copies) - 8);
+    if (copy) {
+        titleFont.setBold(false);
+        titleFont.setItalic(true);
     }
     painter->setFont(titleFont);
     painter->setPen(titleColor);
@@ -167,6 +208,9 @@ SearchResultsList::SearchResultsList(QWidget* parent)
     // The bin drawn on a row is one of the row's actions for a screen reader.
     a11y::AccessibleRows::Hooks hooks;
     hooks.describe = [](const QModelIndex& row) {
+        if (const QString note = row.data(SearchResultsModel::CopyOfRole).toString();
+            !note.isEmpty())
+            return tr("Conflict copy of %1").arg(noteBaseName(note));
         const QString folder = row.data(SearchResultsModel::RelativePathRole).toString();
         return folder.isEmpty() ? tr("Note") : tr("Note in %1").arg(folder);
     };
@@ -177,7 +221,7 @@ SearchResultsList::SearchResultsList(QWidget* parent)
         if (!isVisibleRow(row))
             return;
         if (name == QAccessibleActionInterface::pressAction())
-            emit resultTapped(model_->pathAt(row.row()));
+            openRow(row.row());
         else
             emit deleteRequested(model_->pathAt(row.row()));
     };
@@ -189,6 +233,13 @@ void SearchResultsList::hideEmptyRows() {
     for (int row = 0; row < model_->rowCount(); ++row)
         if (!model_->isReadable(row))
             setRowHidden(row, true);
+}
+
+void SearchResultsList::openRow(int row) {
+    if (const QString note = model_->copyOf(row); !note.isEmpty())
+        emit conflictCopyTapped(note, model_->pathAt(row));
+    else
+        emit resultTapped(model_->pathAt(row));
 }
 
 bool SearchResultsList::isVisibleRow(const QModelIndex& index) const {
@@ -207,7 +258,7 @@ void SearchResultsList::mouseReleaseEvent(QMouseEvent* event) {
     if (SearchResultDelegate::deleteButtonRect(visualRect(index)).contains(pos))
         emit deleteRequested(path);
     else
-        emit resultTapped(path);
+        openRow(index.row());
 }
 
 void SearchResultsList::keyPressEvent(QKeyEvent* event) {
@@ -217,7 +268,7 @@ void SearchResultsList::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Space:
-            emit resultTapped(model_->pathAt(index.row()));
+            openRow(index.row());
             return;
         case Qt::Key_Delete:
             emit deleteRequested(model_->pathAt(index.row()));
@@ -235,9 +286,17 @@ void SearchResultsList::contextMenuEvent(QContextMenuEvent* event) {
     if (!isVisibleRow(index))
         return;
     const QString path = model_->pathAt(index.row());
+    const int row = index.row();
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(tr("Open"), this, [this, path] { emit resultTapped(path); });
+    if (!model_->copyOf(row).isEmpty()) {
+        menu->addAction(tr("Resolve…"), this, [this, row] { openRow(row); });
+    } else {
+        menu->addAction(tr("Open"), this, [this, path] { emit resultTapped(path); });
+        // A note with copies below it is resolved with the first of them.
+        if (index.data(SearchResultsModel::ConflictCopiesRole).toInt() > 0)
+            menu->addAction(tr("Resolve…"), this, [this, row] { openRow(row + 1); });
+    }
     menu->addAction(tr("Delete Note"), this, [this, path] { emit deleteRequested(path); });
     const QPoint at = event->reason() == QContextMenuEvent::Mouse
                           ? event->globalPos()

@@ -23,6 +23,11 @@ public:
         ReadableRole,
         // The file's name holds bytes that are not valid text (the path keeps them).
         InvalidNameRole,
+        // A conflict copy: the path of the note it belongs to, listed just above it; empty for
+        // any other file.
+        CopyOfRole,
+        // How many conflict copies of the note are listed below it.
+        ConflictCopiesRole,
     };
 
     using QAbstractListModel::QAbstractListModel;
@@ -36,10 +41,15 @@ public:
 
     bool isReadable(int row) const { return files_.isReadable(row); }
     QString pathAt(int row) const { return files_.at(row); }
+    // The note a conflict copy belongs to, empty for any other file.
+    QString copyOf(int row) const;
 
 private:
+    QString fileNameAt(int row) const;
     // Whether the file's name holds bytes that are not valid text.
     bool hasInvalidName(int row) const;
+    // How a conflict copy's row names it: by when its tool made it.
+    QString copyLabel(int row) const;
 
     FoundFiles files_;
     QString dataPath_;
@@ -62,7 +72,7 @@ public:
 };
 
 // The list of search results. A click opens the file, the bin (or Delete, or the context
-// menu) deletes it.
+// menu) deletes it; a conflict copy, listed below its note, opens the comparison of the two.
 class SearchResultsList : public QListView {
     Q_OBJECT
 public:
@@ -72,6 +82,7 @@ public:
 signals:
     void resultTapped(const QString& path);
     void deleteRequested(const QString& path);
+    void conflictCopyTapped(const QString& notePath, const QString& copyPath);
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -81,6 +92,8 @@ protected:
 private:
     bool isVisibleRow(const QModelIndex& index) const;
     void hideEmptyRows();
+    // What opening a row does: a note opens, a conflict copy is compared with its note.
+    void openRow(int row);
 
     SearchResultsModel* model_;
 };

@@ -29,6 +29,8 @@ private slots:
     void hostileEntriesLeaveTheRestFound_data();
     void hostileEntriesLeaveTheRestFound();
     void missingFolderFindsNothing();
+    void conflictCopiesFollowTheirNote_data();
+    void conflictCopiesFollowTheirNote();
 };
 
 namespace {
@@ -284,6 +286,82 @@ void TestFileSearch::missingFolderFindsNothing() {
     QVERIFY(f.notifier().state().foundFiles.isEmpty());
     QVERIFY(!f.notifier().state().isLoading);
     QVERIFY(!log.anyStartsWith(QStringLiteral("Error searching files: ")));
+}
+
+namespace {
+// A store where notes have their sync tools' conflict copies beside them, one copy has lost
+// its note, and two notes differ only in letter case.
+const char* const kStoreWithCopies[] = {
+    "Shared.txt",
+    "Shared.sync-conflict-20270102-110152-LP7W267.txt",
+    "Shared (conflicted copy 2027-01-02 090000).txt",
+    "Alpha.txt",
+    "shared.txt",
+    "shared.sync-conflict-20270101-080000-ABCDEF1.txt",
+    "Orphan.sync-conflict-20270102-110152-LP7W267.txt",
+    "Work/Shared.txt",
+    "Work/Shared.sync-conflict-20270103-120000-QQQQQQQ.txt",
+    "Linked.sync-conflict-20270102-110152-LP7W267.txt",
+};
+} // namespace
+
+void TestFileSearch::conflictCopiesFollowTheirNote_data() {
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("expected"); // paths below the store, in the list's order
+    QTest::addColumn<QList<int>>("copies");    // the rows that are conflict copies
+    const QStringList all{
+        "Alpha.txt",
+        "Linked.sync-conflict-20270102-110152-LP7W267.txt",
+        "Orphan.sync-conflict-20270102-110152-LP7W267.txt",
+        "Shared.txt",
+        "Shared (conflicted copy 2027-01-02 090000).txt",
+        "Shared.sync-conflict-20270102-110152-LP7W267.txt",
+        "shared.txt",
+        "shared.sync-conflict-20270101-080000-ABCDEF1.txt",
+        "Work/Shared.txt",
+        "Work/Shared.sync-conflict-20270103-120000-QQQQQQQ.txt",
+    };
+    QTest::newRow("every file: each note's copies right below it")
+        << QString() << all << QList<int>{4, 5, 7, 9};
+    QTest::newRow("the note's name finds its copies")
+        << "SHARED" << all.sliced(3) << QList<int>{1, 2, 4, 6};
+    // A copy is found by its note's name: the tool's mark in its name is not searched.
+    QTest::newRow("the tool's mark finds only a copy without its note")
+        << "sync-conflict"
+        << QStringList{"Linked.sync-conflict-20270102-110152-LP7W267.txt",
+                       "Orphan.sync-conflict-20270102-110152-LP7W267.txt"}
+        << QList<int>{};
+    QTest::newRow("a copy whose note is a link stays an ordinary file")
+        << "linked" << QStringList{"Linked.sync-conflict-20270102-110152-LP7W267.txt"}
+        << QList<int>{};
+}
+
+void TestFileSearch::conflictCopiesFollowTheirNote() {
+    QFETCH(QString, query);
+    QFETCH(QStringList, expected);
+    QFETCH(QList<int>, copies);
+    ScopeFixture f;
+    Sandbox::writeFile(f.storage + QStringLiteral("/elsewhere.bin"), "x");
+    for (const char* rel : kStoreWithCopies) {
+        const QString path = f.storage + QLatin1Char('/') + QString::fromUtf8(rel);
+        QDir().mkpath(QFileInfo(path).path());
+        Sandbox::writeFile(path, "x");
+    }
+    QVERIFY(QFile::link(f.storage + QStringLiteral("/elsewhere.bin"),
+                        f.storage + QStringLiteral("/Linked.txt")));
+    std::atomic_bool cancel{false};
+    const FoundFiles found = listFilesByName(f.storage, query, cancel).files;
+    QStringList listed;
+    QList<int> copyRows;
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        const QString rel = found.at(i).sliced(f.storage.size() + 1);
+        if (rel != QStringLiteral("elsewhere.bin"))
+            listed << rel;
+        if (found.isConflictCopy(i))
+            copyRows << int(listed.size() - 1);
+    }
+    QCOMPARE(listed, expected);
+    QCOMPARE(copyRows, copies);
 }
 
 KELVARA_WIDGET_TEST_MAIN(TestFileSearch)

@@ -333,12 +333,14 @@ void TestContentSearchScreen::nothingIsWrittenAnywhere() {
     QCOMPARE(snapshot(f.sandbox.home()), std::get<1>(before));
     QCOMPARE(snapshot(tmp), std::get<2>(before));
     // The shared /tmp, which other programs write to meanwhile: nothing named as this program
-    // names its files (Qt's own temporary files follow TMPDIR, watched above).
+    // names its files (Qt's own temporary files follow TMPDIR, watched above). Other test
+    // programs running beside this one make their own folders there, named after themselves.
     const QString app = QCoreApplication::applicationName();
     for (const QString& name :
          QDir(QStringLiteral("/tmp")).entryList(QDir::AllEntries | QDir::Hidden))
         if (!std::get<3>(before).contains(name))
-            QVERIFY2(!name.startsWith(app) && !name.contains(QStringLiteral("kelvara")),
+            QVERIFY2(!name.startsWith(app) && !name.startsWith(QStringLiteral("kelvara")) &&
+                         !name.contains(QStringLiteral("kelvara-save")),
                      qPrintable(name));
     qunsetenv("TMPDIR");
 }

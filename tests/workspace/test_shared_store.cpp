@@ -7,11 +7,13 @@
 #include "screen_fixture.h"
 #include "session/file_search.h"
 #include "session/unsaved_changes.h"
+#include "workspace/flows/resolve_flow.h"
 #include "workspace/sync_ignore_bar.h"
 #include "workspace/tree/directory_tree_model.h"
 #include "workspace/tree/new_entry_field.h"
 
 #include <QDirIterator>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTreeView>
 
@@ -368,6 +370,63 @@ private slots:
             [again] { return partsOf(again).leftContent() == LeftPanelContent::Tree; }, 10000));
         QVERIFY(!partsOf(again).syncIgnoreBar()->isVisible());
         f->screen = again;
+    }
+
+    // The search lists a conflict copy with its note, as the tree does, and opening the copy
+    // compares it with the note, by click, by key or from its menu.
+    void searchListsACopyWithItsNote_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Enter on the copy") << "enter";
+        QTest::newRow("a click on the copy") << "click";
+        QTest::newRow("the screen reader's press") << "press";
+    }
+    void searchListsACopyWithItsNote() {
+        QFETCH(QString, how);
+        ScreenFixture f;
+        const QString note = f.path(QStringLiteral("Shared.txt"));
+        const QString copy =
+            f.path(QStringLiteral("Shared.sync-conflict-20270102-110152-LP7W267.txt"));
+        writeNoteFile(note, kBody, QStringLiteral("password1"));
+        writeNoteFile(copy, kBody, QStringLiteral("password1"));
+        writeNoteFile(f.path(QStringLiteral("Sharing.txt")), kBody, QStringLiteral("password1"));
+        QVERIFY(f.waitForTree());
+        f.typeSearch(QStringLiteral("shar"));
+        QVERIFY(f.waitForSearch());
+        SearchResultsList* list = partsOf(f.screen).results();
+        QTRY_VERIFY(list->isVisible());
+        SearchResultsModel* model = list->resultsModel();
+        QCOMPARE(model->rowCount(), 3);
+        const QModelIndex noteRow = model->index(0);
+        const QModelIndex copyRow = model->index(1);
+        QCOMPARE(noteRow.data(SearchResultsModel::PathRole).toString(), note);
+        QCOMPARE(noteRow.data(Qt::AccessibleTextRole).toString(),
+                 QStringLiteral("Shared, 1 conflict copy"));
+        QCOMPARE(noteRow.data(SearchResultsModel::ConflictCopiesRole).toInt(), 1);
+        QCOMPARE(copyRow.data(Qt::DisplayRole).toString(),
+                 QStringLiteral("Conflict copy, 2 Jan 2027 11:01"));
+        QCOMPARE(copyRow.data(SearchResultsModel::CopyOfRole).toString(), note);
+        QCOMPARE(model->index(2).data(Qt::DisplayRole).toString(), QStringLiteral("Sharing"));
+        QCOMPARE(model->index(2).data(SearchResultsModel::CopyOfRole).toString(), QString());
+
+        QSignalSpy shown(&f.workspace->resolving(), &ResolveFlow::comparisonShown);
+        QSignalSpy opened(list, &SearchResultsList::resultTapped);
+        if (how == QLatin1String("enter")) {
+            list->setFocus();
+            list->setCurrentIndex(copyRow);
+            QTest::keyClick(list, Qt::Key_Return);
+        } else if (how == QLatin1String("click")) {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualRect(copyRow).center());
+        } else {
+            QAccessibleInterface* row = QAccessible::queryAccessibleInterface(list)->child(1);
+            QVERIFY(row && row->actionInterface());
+            QCOMPARE(row->text(QAccessible::Description),
+                     QStringLiteral("Conflict copy of Shared"));
+            row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        }
+        QVERIFY(answerVerifyPassword(f.layer, QStringLiteral("password1")));
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(opened.size(), 0);
     }
 };
 

@@ -3,12 +3,12 @@
 #include "directory_tree_model.h"
 #include "file_icons.h"
 #include "foldable_directory_tree.h"
+#include "style/count_badge.h"
 #include "style/material_icons.h"
 #include "style/theme.h"
 
 #include <QPainter>
 #include <QPainterPath>
-#include <algorithm>
 
 namespace kelvara {
 
@@ -55,24 +55,6 @@ void drawRowName(QPainter* painter, QRect box, const QModelIndex& index, QFont f
     }
     font.setItalic(true);
     drawName(painter, box, index.data(Qt::DisplayRole).toString(), font, kInvalidNameColor);
-}
-
-// The count of a note's conflict copies in a pill at the end of its name's box, in the warning
-// colour that asks for a look; gives the left edge of the pill.
-int drawCopiesBadge(QPainter* painter, const QRect& box, int copies) {
-    QFont font = painter->font();
-    font.setPixelSize(12);
-    font.setBold(true);
-    const QString text = QString::number(copies);
-    const int width = std::max(20, QFontMetrics(font).horizontalAdvance(text) + 12);
-    const QRect pill(box.right() - width + 1, box.center().y() - 9, width, 18);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(pill), 9, 9);
-    painter->fillPath(path, theme::kWarning);
-    painter->setFont(font);
-    painter->setPen(Qt::white);
-    painter->drawText(pill, Qt::AlignCenter, text);
-    return pill.left();
 }
 
 QRect iconBoxAt(int left, const QRect& content) {
@@ -167,7 +149,7 @@ void DirectoryTreeDelegate::_buildFileItem(QPainter* painter, const QStyleOption
     drawGlyph(painter, iconBoxAt(content.left(), content), icon.glyph, 20, icon.color);
     QRect nameBox = nameRect(index, option.rect);
     if (const int copies = index.data(DirectoryTreeModel::ConflictCopiesRole).toInt(); copies > 0)
-        nameBox.setRight(drawCopiesBadge(painter, nameBox, copies) - kGap);
+        nameBox.setRight(drawCountBadge(painter, nameBox, copies) - kGap);
     QFont font = option.font;
     font.setPixelSize(_fileStyle.namePixelSize);
     font.setWeight(selected ? QFont::Bold : QFont::Normal);
