@@ -9,8 +9,10 @@
 
 namespace kelvara {
 
-int drawCountBadge(QPainter* painter, const QRect& box, int count) {
-    QFont font = painter->font();
+int drawCountBadge(QPainter* painter, const QRect& box, int count, const QFont& textFont) {
+    // Not the painter's font: a row's icon, drawn before, leaves the icon font there, which
+    // has no digits.
+    QFont font = textFont;
     font.setPixelSize(12);
     font.setBold(true);
     const QString text = QString::number(count);

@@ -171,7 +171,7 @@ void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         titleColor = theme::kInvalidName;
     }
     if (const int copies = index.data(SearchResultsModel::ConflictCopiesRole).toInt(); copies > 0)
-        titleBox.setRight(drawCountBadge(painter, titleBox, copies) - 8);
+        titleBox.setRight(drawCountBadge(painter, titleBox, copies, option.font) - 8);
     if (copy) {
         titleFont.setBold(false);
         titleFont.setItalic(true);

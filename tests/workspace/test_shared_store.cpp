@@ -1,6 +1,7 @@
 // A store that a sync tool shares with other devices, as the workspace shows it: the tool's own
 // entries out of sight and out of reach, its ignore list offered the save's pattern, and notes
 // written by another program opening untouched.
+#include "common/count_badge_pixels.h"
 #include "core/note_repository.h"
 #include "dialogs/choice_dialog.h"
 #include "dialogs/move_target_dialog.h"
@@ -402,6 +403,11 @@ private slots:
         QCOMPARE(noteRow.data(Qt::AccessibleTextRole).toString(),
                  QStringLiteral("Shared, 1 conflict copy"));
         QCOMPARE(noteRow.data(SearchResultsModel::ConflictCopiesRole).toInt(), 1);
+        QVERIFY(countBadgeDigitPixels(list->viewport()->grab(list->visualRect(noteRow)).toImage()) >
+                10);
+        QCOMPARE(countBadgeDigitPixels(
+                     list->viewport()->grab(list->visualRect(model->index(2))).toImage()),
+                 0);
         QCOMPARE(copyRow.data(Qt::DisplayRole).toString(),
                  QStringLiteral("Conflict copy, 2 Jan 2027 11:01"));
         QCOMPARE(copyRow.data(SearchResultsModel::CopyOfRole).toString(), note);

@@ -149,7 +149,7 @@ void DirectoryTreeDelegate::_buildFileItem(QPainter* painter, const QStyleOption
     drawGlyph(painter, iconBoxAt(content.left(), content), icon.glyph, 20, icon.color);
     QRect nameBox = nameRect(index, option.rect);
     if (const int copies = index.data(DirectoryTreeModel::ConflictCopiesRole).toInt(); copies > 0)
-        nameBox.setRight(drawCountBadge(painter, nameBox, copies) - kGap);
+        nameBox.setRight(drawCountBadge(painter, nameBox, copies, option.font) - kGap);
     QFont font = option.font;
     font.setPixelSize(_fileStyle.namePixelSize);
     font.setWeight(selected ? QFont::Bold : QFont::Normal);

@@ -1,3 +1,4 @@
+#include "common/count_badge_pixels.h"
 #include "common/widget_test_main.h"
 #include "tree_fixture.h"
 
@@ -73,6 +74,10 @@ void TestConflictCopyRows::copiesBelowTheirNote() {
     const QModelIndex note = f.row(QStringLiteral("Shared.txt"));
     QVERIFY(note.isValid());
     QCOMPARE(note.data(DirectoryTreeModel::ConflictCopiesRole).toInt(), badge);
+    // The badge reads as its count.
+    const int digits =
+        countBadgeDigitPixels(f.view()->viewport()->grab(f.view()->visualRect(note)).toImage());
+    QVERIFY2(badge > 0 ? digits > 10 : digits == 0, qPrintable(QString::number(digits)));
     for (int r = 0; r < f.model()->rowCount(note); ++r) {
         const QModelIndex copy = f.model()->index(r, 0, note);
         QCOMPARE(DirectoryTreeModel::kindOf(copy), DirectoryTreeModel::Kind::ConflictCopy);
