@@ -8,7 +8,7 @@
 namespace kelvara::test {
 
 // In a drawn row, the pixels of the count badge's digits: those clearly lighter than the
-// badge's colour within the box the badge's colour covers. None when no badge was drawn, or
+// badge's colour inside the pill its colour covers. None when no badge was drawn, or
 // when its digits were drawn in a font that has none.
 inline int countBadgeDigitPixels(const QImage& row) {
     const QImage image = row.convertToFormat(QImage::Format_RGB32);
@@ -17,6 +17,8 @@ inline int countBadgeDigitPixels(const QImage& row) {
         for (int x = 0; x < image.width(); ++x)
             if (QColor(image.pixel(x, y)) == theme::kWarning)
                 pill |= QRect(x, y, 1, 1);
+    // Inside the pill's rounded ends, where only the digits lie on the badge's colour.
+    pill.adjust(5, 4, -5, -4);
     int digits = 0;
     for (int y = pill.top(); pill.isValid() && y <= pill.bottom(); ++y)
         for (int x = pill.left(); x <= pill.right(); ++x)
