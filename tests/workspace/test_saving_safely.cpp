@@ -130,6 +130,7 @@ void TestSavingSafely::changedOutsideAsksBeforeSaving() {
     QCOMPARE(f.active().filePath, std::optional<QString>(second));
     QCOMPARE(f.active().titleController()->text(), QStringLiteral("Plans (copy 2)"));
     QCOMPARE(f.scope->selectedPath().value(), std::optional<QString>(second));
+    QCOMPARE(f.toasts().last(), QStringLiteral("Saved as a copy: \"Plans (copy 2)\""));
     WorkspaceFixture::type(f.active(), QStringLiteral("!"));
     QVERIFY(f.save(kSaved));
     QVERIFY(f.top<OutsideChangeDialog>() == nullptr);

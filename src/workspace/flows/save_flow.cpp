@@ -412,6 +412,9 @@ void SaveFlow::startWrite(const FlowContext::FoundTab& found, const QString& pas
 }
 
 QString SaveFlow::updatedToast(const SaveSnapshot& snap) {
+    // A copy is a new file beside the one kept: saying "updated" would name the wrong one.
+    if (snap.mode == SaveMode::Copy)
+        return tr("Saved as a copy: \"%1\"").arg(snap.record.title);
     // Whatever is typed in the dialog becomes the note's password; a different one is kept,
     // but never without a word: the old one no longer opens the note.
     if (!*snap.samePassword)
