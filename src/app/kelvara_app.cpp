@@ -12,6 +12,7 @@
 #include "dialogs/keyboard_help_sheet.h"
 #include "dialogs/overlay_layer.h"
 #include "session/app_scope.h"
+#include "session/unsaved_changes.h"
 #include "setup/setup_screen.h"
 #include "style/key_bindings.h"
 
@@ -144,8 +145,22 @@ void KelvaraApp::onWindowClose() {
     };
     if (unsaved)
         _showUnsavedChangesDialog(act);
+    else if (const int onNoDisk =
+                 tabsShowingTextOnNoDisk(scope_.notesScreenStateProvider().state());
+             onNoDisk > 0)
+        showTextOnNoDiskDialog(onNoDisk, act);
     else
         _showExitConfirmationDialog(act);
+}
+
+void KelvaraApp::showTextOnNoDiskDialog(int tabs, std::function<void(bool)> answer) {
+    showPrompt(tr("Not Saved Anywhere"),
+               tabs == 1 ? tr("The text shown in one tab is not saved anywhere: its note was "
+                              "changed or removed outside Kelvara. Are you sure you want to quit?")
+                         : tr("The text shown in %1 tabs is not saved anywhere: their notes were "
+                              "changed or removed outside Kelvara. Are you sure you want to quit?")
+                               .arg(tabs),
+               tr("Quit Anyway"), true, std::move(answer));
 }
 
 void KelvaraApp::_showExitConfirmationDialog(std::function<void(bool)> answer) {

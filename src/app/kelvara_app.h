@@ -51,6 +51,8 @@ private:
     void _initWindow();
     void _showExitConfirmationDialog(std::function<void(bool)> answer);
     void _showUnsavedChangesDialog(std::function<void(bool)> answer);
+    // Tabs whose notes were changed or removed outside show text kept nowhere else.
+    void showTextOnNoDiskDialog(int tabs, std::function<void(bool)> answer);
     // `losesWork`: the answer throws edits away, so Enter does not give it.
     void showPrompt(const QString& title, const QString& message, const QString& confirmText,
                     bool losesWork, std::function<void(bool)> answer);

@@ -1,6 +1,7 @@
 #include "unsaved_changes.h"
 
 #include <QTimer>
+#include <algorithm>
 
 namespace kelvara {
 
@@ -17,6 +18,17 @@ bool _hasUnsavedChanges(const OpenNote& tab) {
     if (title.trimmed() != tab.note->title.trimmed())
         return true;
     return resources.bodyDiffersFrom(tab.savedContent);
+}
+
+bool showsTextOnNoDisk(const OpenNote& tab) {
+    return tab.filePath && !tab.resources->isReleased() &&
+           tab.resources->diskState() != DiskState::Unchanged;
+}
+
+int tabsShowingTextOnNoDisk(const NotesScreenState& state) {
+    return static_cast<int>(
+        std::count_if(state.openNotes.begin(), state.openNotes.end(),
+                      [](const OpenNote& tab) { return showsTextOnNoDisk(tab); }));
 }
 
 UnsavedChangesTracker::UnsavedChangesTracker(NotesScreenStateNotifier& notifier, FlagCell& flag,

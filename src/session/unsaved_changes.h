@@ -13,6 +13,12 @@ namespace kelvara {
 // stored note; as typed, for a new one) or its serialised document.
 bool _hasUnsavedChanges(const OpenNote& tab);
 
+// Whether a tab shows text that no file holds any more: its note was changed or removed
+// outside the program since it was read. Closing the tab, or quitting, loses that text.
+bool showsTextOnNoDisk(const OpenNote& tab);
+// How many of the open tabs do.
+int tabsShowingTextOnNoDisk(const NotesScreenState& state);
+
 // Feeds `hasAnyUnsavedChangesProvider` from the workspace record. Typing replaces the record on
 // every keystroke; the flag is recomputed once per event-loop turn after that, and at once
 // whenever somebody reads it, so a reader never sees a stale answer.

@@ -106,6 +106,56 @@ private slots:
         QVERIFY(!shell.overlay()->hasDialog());
     }
 
+    // A tab whose note was changed or removed outside shows text no file holds: quitting would
+    // lose it, and an unsaved edit elsewhere says more than the tab would.
+    void textOnNoDiskAsksBeforeQuitting_data() {
+        QTest::addColumn<QList<int>>("marks"); // each tab's DiskState
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        const auto changed = int(DiskState::Changed);
+        const auto gone = int(DiskState::Gone);
+        const auto same = int(DiskState::Unchanged);
+        QTest::newRow("one changed") << QList<int>{same, changed} << false << "Not Saved Anywhere"
+                                     << "The text shown in one tab is not saved anywhere: its note "
+                                        "was changed or removed outside Kelvara. Are you sure you "
+                                        "want to quit?";
+        QTest::newRow("two, one gone")
+            << QList<int>{gone, changed} << false << "Not Saved Anywhere"
+            << "The text shown in 2 tabs is not saved anywhere: their notes were changed or "
+               "removed outside Kelvara. Are you sure you want to quit?";
+        QTest::newRow("unsaved edits say so first")
+            << QList<int>{changed} << true << "Unsaved Changes"
+            << "You have unsaved changes. Are you sure you want to quit without saving?";
+        QTest::newRow("nothing marked") << QList<int>{same, same} << false << "Exit Application"
+                                        << "Are you sure you want to quit?";
+    }
+    void textOnNoDiskAsksBeforeQuitting() {
+        QFETCH(QList<int>, marks);
+        QFETCH(bool, edited);
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        Shell shell;
+        if (edited)
+            shell.openEditedTab();
+        for (int i = 0; i < marks.size(); ++i) {
+            const OpenNote tab = kelvara::test::storedTab(QStringLiteral("Note %1").arg(i));
+            tab.resources->setDiskState(static_cast<DiskState>(marks[i]));
+            shell.scope.notesScreenStateProvider().addOpenNote(tab);
+        }
+        QVERIFY(!shell.app.close());
+        QTRY_VERIFY(shell.prompt() != nullptr);
+        QCOMPARE(shell.prompt()->titleLabel()->text(), title);
+        QCOMPARE(shell.prompt()->messageLabel()->text(), message);
+        if (title == QLatin1String("Not Saved Anywhere")) {
+            QCOMPARE(shell.prompt()->confirmButton()->text(), QStringLiteral("Quit Anyway"));
+            // Chosen with Tab, never by an Enter meant for the note.
+            QTest::keyClick(shell.prompt(), Qt::Key_Return);
+            QCoreApplication::processEvents();
+            QVERIFY(!shell.wm->isDestroyed());
+        }
+    }
+
     void flagIsReadAtTheMomentOfTheRequest() {
         Shell shell;
         shell.app.close();

@@ -59,10 +59,6 @@ void CloseFlow::askBeforeClosing(const std::shared_ptr<TabResources>& tab) {
         [] {});
 }
 
-bool CloseFlow::showsTextOnNoDisk(const OpenNote& tab) {
-    return tab.filePath && tab.resources->diskState() != DiskState::Unchanged;
-}
-
 void CloseFlow::askBeforeClosingMarked(const std::shared_ptr<TabResources>& tab) {
     if (!context_.overlay())
         return;

@@ -35,8 +35,6 @@ private:
     // the text it shows is then on no disk. "Close" closes it, "Save as Copy" saves it as a
     // copy and closes it once saved, Cancel keeps it.
     void askBeforeClosingMarked(const std::shared_ptr<TabResources>& tab);
-    // Whether a tab without unsaved changes shows text that no file holds any more.
-    static bool showsTextOnNoDisk(const OpenNote& tab);
 
     FlowContext& context_;
     SaveFlow& save_;
