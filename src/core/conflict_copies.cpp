@@ -80,11 +80,17 @@ std::optional<ConflictCopyName> parseConflictCopyName(const QString& fileName) {
 }
 
 QString conflictCopyLabel(const ConflictCopyName& copy) {
+    return conflictCopyLabelForms(copy).first();
+}
+
+QStringList conflictCopyLabelForms(const ConflictCopyName& copy) {
     const QLocale english(QLocale::English);
-    const QString when = copy.hasTime
-                             ? english.toString(copy.made, QStringLiteral("d MMM yyyy HH:mm"))
-                             : english.toString(copy.made.date(), QStringLiteral("d MMM yyyy"));
-    return QStringLiteral("Conflict copy, ") + when;
+    const auto when = [&](bool withYear) {
+        const QString date = withYear ? QStringLiteral("d MMM yyyy") : QStringLiteral("d MMM");
+        return copy.hasTime ? english.toString(copy.made, date + QStringLiteral(" HH:mm"))
+                            : english.toString(copy.made.date(), date);
+    };
+    return {QStringLiteral("Conflict copy, ") + when(true), when(true), when(false)};
 }
 
 std::optional<GitConflict> parseGitConflict(const QByteArray& content) {

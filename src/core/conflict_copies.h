@@ -32,6 +32,9 @@ std::optional<ConflictCopyName> parseConflictCopyName(const QString& fileName);
 
 // How a copy's row names it: by when it was made ("Conflict copy, 2 Jan 2027 11:01").
 QString conflictCopyLabel(const ConflictCopyName& copy);
+// The same, then shorter forms for a narrow row, down to the time alone ("2 Jan 11:01"): the
+// time is what tells a note's copies apart, so it is the last thing to go.
+QStringList conflictCopyLabelForms(const ConflictCopyName& copy);
 
 // A file that git left with conflict markers: the lines between "<<<<<<<" and "=======" are
 // one version, those up to ">>>>>>>" the other (a "|||||||" section, the common ancestor, is

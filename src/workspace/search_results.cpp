@@ -5,6 +5,7 @@
 #include "core/paths.h"
 #include "screen_rules.h"
 #include "style/count_badge.h"
+#include "style/fitting_text.h"
 #include "style/glyphs.h"
 #include "style/material_icons.h"
 #include "style/theme.h"
@@ -110,6 +111,11 @@ QVariant SearchResultsModel::data(const QModelIndex& index, int role) const {
         return copyOf(row);
     case ConflictCopiesRole:
         return static_cast<int>(files_.copiesAfter(row));
+    case LabelFormsRole:
+        if (files_.isConflictCopy(row))
+            if (const auto copy = parseConflictCopyName(fileNameAt(row)))
+                return conflictCopyLabelForms(*copy);
+        return {};
     default:
         return {};
     }
@@ -178,9 +184,11 @@ void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     }
     painter->setFont(titleFont);
     painter->setPen(titleColor);
+    QStringList forms = index.data(SearchResultsModel::LabelFormsRole).toStringList();
+    if (forms.isEmpty())
+        forms = {index.data(Qt::DisplayRole).toString()};
     painter->drawText(titleBox, Qt::AlignLeft,
-                      QFontMetrics(titleFont).elidedText(index.data(Qt::DisplayRole).toString(),
-                                                         Qt::ElideRight, titleBox.width()));
+                      fittingText(forms, QFontMetrics(titleFont), titleBox.width()));
     painter->setFont(materialIconsFont(20));
     painter->setPen(theme::kGrey500);
     painter->drawText(button, Qt::AlignCenter, QString(QChar(glyphs::kDelete)));

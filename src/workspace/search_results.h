@@ -28,6 +28,8 @@ public:
         CopyOfRole,
         // How many conflict copies of the note are listed below it.
         ConflictCopiesRole,
+        // A conflict copy's label, then shorter forms for a narrow row.
+        LabelFormsRole,
     };
 
     using QAbstractListModel::QAbstractListModel;

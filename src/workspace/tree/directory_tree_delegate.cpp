@@ -4,6 +4,7 @@
 #include "file_icons.h"
 #include "foldable_directory_tree.h"
 #include "style/count_badge.h"
+#include "style/fitting_text.h"
 #include "style/material_icons.h"
 #include "style/theme.h"
 
@@ -29,13 +30,13 @@ void drawGlyph(QPainter* painter, const QRect& box, QChar glyph, int pixelSize,
     painter->drawText(box, Qt::AlignCenter, QString(glyph));
 }
 
-void drawName(QPainter* painter, const QRect& box, const QString& name, QFont font,
+void drawName(QPainter* painter, const QRect& box, const QStringList& forms, QFont font,
               const QColor& color) {
     if (box.width() <= 0)
         return;
     painter->setFont(font);
     painter->setPen(color);
-    const QString shown = QFontMetrics(font).elidedText(name, Qt::ElideRight, box.width());
+    const QString shown = fittingText(forms, QFontMetrics(font), box.width());
     painter->drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }
 
@@ -44,7 +45,11 @@ void drawName(QPainter* painter, const QRect& box, const QString& name, QFont fo
 void drawRowName(QPainter* painter, QRect box, const QModelIndex& index, QFont font,
                  const QColor& color) {
     if (!index.data(DirectoryTreeModel::InvalidNameRole).toBool()) {
-        drawName(painter, box, index.data(Qt::DisplayRole).toString(), font, color);
+        // A conflict copy's label has shorter forms that keep its time in a narrow panel.
+        QStringList forms = index.data(DirectoryTreeModel::LabelFormsRole).toStringList();
+        if (forms.isEmpty())
+            forms = {index.data(Qt::DisplayRole).toString()};
+        drawName(painter, box, forms, font, color);
         return;
     }
     constexpr int kMarkSize = 16;
@@ -54,7 +59,7 @@ void drawRowName(QPainter* painter, QRect box, const QModelIndex& index, QFont f
         box.setLeft(box.left() + kMarkSize + 4);
     }
     font.setItalic(true);
-    drawName(painter, box, index.data(Qt::DisplayRole).toString(), font, kInvalidNameColor);
+    drawName(painter, box, {index.data(Qt::DisplayRole).toString()}, font, kInvalidNameColor);
 }
 
 QRect iconBoxAt(int left, const QRect& content) {

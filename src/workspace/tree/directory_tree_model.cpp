@@ -471,6 +471,11 @@ QVariant DirectoryTreeModel::data(const QModelIndex& index, int role) const {
         return n->kind == Kind::File ? static_cast<int>(n->children.size()) : 0;
     case CopyOfRole:
         return n->kind == Kind::ConflictCopy ? n->parent->path : QString();
+    case LabelFormsRole:
+        if (n->kind == Kind::ConflictCopy)
+            if (const auto copy = parseConflictCopyName(n->name))
+                return conflictCopyLabelForms(*copy);
+        return {};
     case UnreadableRole:
         return n->unreadable;
     case PathRole:

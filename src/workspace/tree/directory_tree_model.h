@@ -33,6 +33,8 @@ public:
         ConflictCopiesRole,
         // On a conflict copy's row: the path of the note it is a copy of.
         CopyOfRole,
+        // On a conflict copy's row: its label, then shorter forms for a narrow row.
+        LabelFormsRole,
     };
 
     explicit DirectoryTreeModel(QObject* parent = nullptr);

@@ -1,5 +1,6 @@
 #include "common/count_badge_pixels.h"
 #include "common/widget_test_main.h"
+#include "style/fitting_text.h"
 #include "tree_fixture.h"
 
 #include <QAccessible>
@@ -20,6 +21,8 @@ private slots:
     void copiesBelowTheirNote();
     void copyRowsFollowTheDisk();
     void copyRowOffersNoRenameAndTellsItsNote();
+    void aNarrowRowKeepsTheCopysTime_data();
+    void aNarrowRowKeepsTheCopysTime();
 };
 
 void TestConflictCopyRows::copiesBelowTheirNote_data() {
@@ -143,6 +146,41 @@ void TestConflictCopyRows::copyRowOffersNoRenameAndTellsItsNote() {
     std::unique_ptr<QMenu> plain(f.tree->buildContextMenu(f.row("Other.txt")));
     for (QAction* a : plain->actions())
         QVERIFY(a->text() != QStringLiteral("Resolve…"));
+}
+
+// The time tells a note's copies apart: a narrow row drops the words before it, then the
+// year, before it cuts anything.
+void TestConflictCopyRows::aNarrowRowKeepsTheCopysTime_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("widest"); // the form that just fits
+    QTest::addColumn<QString>("shown");  // what a row one pixel narrower shows
+    QTest::newRow("with a time") << "Shared.sync-conflict-20270102-110152-LP7W267.txt"
+                                 << "Conflict copy, 2 Jan 2027 11:01"
+                                 << "2 Jan 2027 11:01";
+    QTest::newRow("the year goes next") << "Shared.sync-conflict-20270102-110152-LP7W267.txt"
+                                        << "2 Jan 2027 11:01"
+                                        << "2 Jan 11:01";
+    QTest::newRow("a date alone") << "Shared (Anna's conflicted copy 2027-01-02).txt"
+                                  << "Conflict copy, 2 Jan 2027"
+                                  << "2 Jan 2027";
+}
+
+void TestConflictCopyRows::aNarrowRowKeepsTheCopysTime() {
+    QFETCH(QString, name);
+    QFETCH(QString, widest);
+    QFETCH(QString, shown);
+    TreeFixture f;
+    f.make({"Shared.txt", name});
+    f.show();
+    const QStringList forms = f.row(name).data(DirectoryTreeModel::LabelFormsRole).toStringList();
+    QCOMPARE(forms.first(), f.row(name).data(Qt::DisplayRole).toString());
+    const QFontMetrics metrics(f.view()->font());
+    const int width = metrics.horizontalAdvance(widest);
+    QCOMPARE(fittingText(forms, metrics, width), widest);
+    QCOMPARE(fittingText(forms, metrics, width - 1), shown);
+    // Narrower than the shortest form: that one, cut.
+    const QString cut = fittingText(forms, metrics, metrics.horizontalAdvance(forms.last()) - 1);
+    QVERIFY2(cut.endsWith(QChar(0x2026)), qPrintable(cut));
 }
 
 KELVARA_WIDGET_TEST_MAIN(TestConflictCopyRows)
