@@ -192,7 +192,8 @@ void EditorPanel::buildOutsideBar() {
                                    .arg(theme::kNoticeBackground.name()));
     auto* row = new QHBoxLayout(outsideBar_);
     row->setContentsMargins(12, 6, 12, 6);
-    auto* text = new QLabel(tr("This note was changed outside Kelvara, maybe on another device."));
+    auto* text = new QLabel;
+    outsideText_ = text;
     text->setWordWrap(true);
     QPalette palette = text->palette();
     palette.setColor(QPalette::WindowText, theme::kNoticeText);
@@ -200,11 +201,31 @@ void EditorPanel::buildOutsideBar() {
     reload_ = new QPushButton(tr("Reload"));
     reload_->setObjectName(QStringLiteral("reloadButton"));
     reload_->setAccessibleName(tr("Reload the note as it is on the disk"));
-    reload_->setAccessibleDescription(text->text());
+    // A note gone from the disk has nothing to reload: its text is kept by saving it, which
+    // asks whether to put it back or save it as a copy.
+    saveGone_ = new QPushButton(tr("Save…"));
+    saveGone_->setObjectName(QStringLiteral("saveGoneButton"));
+    saveGone_->setAccessibleName(tr("Save the text shown here again or as a copy"));
     row->addWidget(text, 1);
     row->addWidget(reload_);
+    row->addWidget(saveGone_);
     outsideBar_->hide();
     connect(reload_, &QPushButton::clicked, this, &EditorPanel::reloadRequested);
+    connect(saveGone_, &QPushButton::clicked, this, &EditorPanel::saveRequested);
+}
+
+void EditorPanel::showDiskState(DiskState state) {
+    outsideBar_->setVisible(state != DiskState::Unchanged);
+    if (state == DiskState::Unchanged)
+        return;
+    const bool gone = state == DiskState::Gone;
+    outsideText_->setText(
+        gone ? tr("This note was deleted or moved outside Kelvara, maybe on another device.")
+             : tr("This note was changed outside Kelvara, maybe on another device."));
+    reload_->setVisible(!gone);
+    saveGone_->setVisible(gone);
+    reload_->setAccessibleDescription(outsideText_->text());
+    saveGone_->setAccessibleDescription(outsideText_->text());
 }
 
 void EditorPanel::showNote(const OpenNote* shown) {
@@ -246,7 +267,7 @@ void EditorPanel::showNote(const OpenNote* shown) {
     // A note shown as a plain-text stand-in changes neither its body nor its name here.
     const bool readOnly = note->editorController()->isReadOnly();
     readOnlyBar_->setVisible(readOnly);
-    outsideBar_->setVisible(note->resources->diskState() == DiskState::Changed);
+    showDiskState(note->resources->diskState());
     toolbar_->setEnabled(!readOnly);
     title_->setReadOnly(readOnly);
     findBar_->setEnabled(!readOnly);

@@ -60,6 +60,7 @@ public:
     // Shown while the note's file holds a version changed outside; its button reloads it.
     QWidget* outsideBar() const { return outsideBar_; }
     QPushButton* reloadButton() const { return reload_; }
+    QPushButton* saveGoneButton() const { return saveGone_; }
 
 signals:
     void saveRequested();
@@ -75,6 +76,8 @@ private:
                             const QString& tip);
     void unbindShown();
     void buildOutsideBar();
+    // The bar over a note changed (Reload) or gone (Save…) outside the program.
+    void showDiskState(DiskState state);
     // Moves the focus to `field` on each request of `handle` while this panel shows its tab.
     void bindFocus(FocusHandle* handle, QWidget* field);
 
@@ -93,6 +96,8 @@ private:
     spelling::SpellingBinding* spelling_;
     QLabel* readOnlyBar_;
     QWidget* outsideBar_ = nullptr;
+    QLabel* outsideText_ = nullptr;
+    QPushButton* saveGone_ = nullptr;
     QPushButton* reload_ = nullptr;
     std::weak_ptr<TabResources> shown_;
     QList<QMetaObject::Connection> focusLinks_;

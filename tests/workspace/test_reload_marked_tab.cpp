@@ -6,6 +6,7 @@
 #include "session/unsaved_changes.h"
 #include "workspace/editor_panel.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -29,6 +30,7 @@ class TestReloadMarkedTab : public QObject {
 private slots:
     void reloadShowsTheFileAsItIs_data();
     void reloadShowsTheFileAsItIs();
+    void aGoneNoteOffersToSaveItsText();
 };
 
 void TestReloadMarkedTab::reloadShowsTheFileAsItIs_data() {
@@ -94,6 +96,33 @@ void TestReloadMarkedTab::reloadShowsTheFileAsItIs() {
     const OpenNote& now = f.state().openNotes.at(f.state().activeNoteIndex);
     QVERIFY(!_hasUnsavedChanges(now));
     QTRY_VERIFY(!panel->outsideBar()->isVisible());
+}
+
+// A note deleted elsewhere has nothing to reload: the bar says what happened and offers the
+// save that asks whether to put it back or keep it as a copy.
+void TestReloadMarkedTab::aGoneNoteOffersToSaveItsText() {
+    ScreenFixture f;
+    const QString file = f.path(QStringLiteral("Shared.txt"));
+    writeNoteFile(file, kBody, QStringLiteral("password1"));
+    QVERIFY(f.waitForTree());
+    QVERIFY(f.open(file, QStringLiteral("password1")));
+    QTRY_VERIFY(!f.state().openNotes.isEmpty());
+    EditorPanel* panel = partsOf(f.screen).editorPanel();
+    QVERIFY(QFile::remove(file));
+    QTRY_VERIFY_WITH_TIMEOUT(panel->outsideBar()->isVisible(), 10000);
+    const auto* text = panel->outsideBar()->findChild<QLabel*>();
+    QVERIFY(text);
+    QCOMPARE(text->text(), QStringLiteral("This note was deleted or moved outside Kelvara, maybe "
+                                          "on another device."));
+    QVERIFY(!panel->reloadButton()->isVisible());
+    QVERIFY(panel->saveGoneButton()->isVisible());
+    QVERIFY(!panel->saveGoneButton()->accessibleName().isEmpty());
+    panel->saveGoneButton()->click();
+    auto* ask = f.top<ChoiceDialog>();
+    QVERIFY(ask);
+    QCOMPARE(ask->objectName(), QStringLiteral("goneNoteDialog"));
+    ask->cancelButton()->click();
+    QVERIFY(!QFile::exists(file));
 }
 
 KELVARA_WIDGET_TEST_MAIN(TestReloadMarkedTab)
