@@ -3,10 +3,35 @@
 #include "core/debug_log.h"
 #include "core/sync_ignore.h"
 
+#include <QDir>
+#include <QSettings>
+
 namespace kelvara {
 
+namespace {
+
+QSettings settings() {
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Kelvara"),
+                     QStringLiteral("sync"));
+}
+
+const QString kDismissedKey = QStringLiteral("ignoreListOfferDismissedFor");
+
+// One store reached by two spellings of its path is one store.
+QString keyOf(const QString& root) {
+    return QDir::cleanPath(root);
+}
+
+} // namespace
+
+SyncIgnoreOffer::SyncIgnoreOffer(QObject* parent) : QObject(parent) {
+    const QStringList kept = settings().value(kDismissedKey).toStringList();
+    dismissed_ = QSet<QString>(kept.begin(), kept.end());
+}
+
 bool SyncIgnoreOffer::isOffered(const QString& root) const {
-    if (root.isEmpty() || dismissed_.contains(root) || !syncthing_ignore::isSyncedFolder(root))
+    if (root.isEmpty() || dismissed_.contains(keyOf(root)) ||
+        !syncthing_ignore::isSyncedFolder(root))
         return false;
     try {
         return !syncthing_ignore::keepsTemporaryFiles(root);
@@ -16,7 +41,10 @@ bool SyncIgnoreOffer::isOffered(const QString& root) const {
 }
 
 void SyncIgnoreOffer::dismiss(const QString& root) {
-    dismissed_.insert(root);
+    dismissed_.insert(keyOf(root));
+    QStringList kept(dismissed_.begin(), dismissed_.end());
+    kept.sort();
+    settings().setValue(kDismissedKey, kept);
     emit changed();
 }
 

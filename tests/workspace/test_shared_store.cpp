@@ -7,6 +7,7 @@
 #include "dialogs/move_target_dialog.h"
 #include "screen_fixture.h"
 #include "session/file_search.h"
+#include "session/sync_ignore_offer.h"
 #include "session/unsaved_changes.h"
 #include "workspace/flows/resolve_flow.h"
 #include "workspace/sync_ignore_bar.h"
@@ -322,7 +323,7 @@ private slots:
     }
 
     // Offered once for a store Syncthing syncs: "Add" writes the line and the bar goes for good;
-    // "Dismiss" hides it for the rest of the program's run.
+    // "Dismiss" hides it for this store from then on.
     void theIgnoreListIsOfferedThePattern_data() {
         QTest::addColumn<bool>("synced");
         QTest::addColumn<QByteArray>("list");
@@ -371,6 +372,11 @@ private slots:
             [again] { return partsOf(again).leftContent() == LeftPanelContent::Tree; }, 10000));
         QVERIFY(!partsOf(again).syncIgnoreBar()->isVisible());
         f->screen = again;
+        // Nor does the next run, for this store; another synced store is still offered it.
+        const SyncIgnoreOffer nextRun;
+        QVERIFY(!nextRun.isOffered(f->storage));
+        const QString other = f->sandbox.mkdir(QStringLiteral("other/.stfolder"));
+        QVERIFY(nextRun.isOffered(QFileInfo(other).path()));
     }
 
     // The search lists a conflict copy with its note, as the tree does, and opening the copy
