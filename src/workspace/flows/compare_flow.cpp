@@ -1,6 +1,5 @@
 #include "compare_flow.h"
 
-#include "close_flow.h"
 #include "core/debug_log.h"
 #include "core/errors.h"
 #include "core/note_document.h"
@@ -50,9 +49,8 @@ struct Prepared {
 
 } // namespace
 
-CompareFlow::CompareFlow(FlowContext& context, OpenFlow& opening, SaveFlow& saving,
-                         CloseFlow& closing, QObject* parent)
-    : QObject(parent), context_(context), opening_(opening), saving_(saving), closing_(closing) {}
+CompareFlow::CompareFlow(FlowContext& context, OpenFlow& opening, SaveFlow& saving, QObject* parent)
+    : QObject(parent), context_(context), opening_(opening), saving_(saving) {}
 
 std::optional<CompareFlow::Outside>
 CompareFlow::readOutside(const std::shared_ptr<TabResources>& tab) {
@@ -212,8 +210,7 @@ void CompareFlow::reopenAs(const std::shared_ptr<TabResources>& tab, const Outsi
     if (!context_.find(*tab))
         return;
     debugLog(QStringLiteral("Own version discarded for the one on disk: ") + outside.path);
-    closing_.closeTab(tab);
-    opening_.openVerifiedNote(outside.note, outside.path, outside.plainText);
+    opening_.openVerifiedNote(outside.note, outside.path, outside.plainText, tab);
 }
 
 void CompareFlow::keepOurs(const std::shared_ptr<TabResources>& tab, const Outside& outside,
