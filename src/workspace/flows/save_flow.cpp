@@ -83,8 +83,7 @@ FlowResult<> checkBeforePassword(const OpenNote& tab) {
 // that was just short enough loses its end to make room for the mark.
 QString copyTitle(const QString& folder, const QString& title) {
     for (int n = 1;; ++n) {
-        const QString mark =
-            n == 1 ? QStringLiteral(" (copy)") : QStringLiteral(" (copy %1)").arg(n);
+        const QString mark = n == 1 ? SaveFlow::tr(" (copy)") : SaveFlow::tr(" (copy %1)").arg(n);
         QString base = title;
         auto fileName = [&] { return noteFileName(base + mark); };
         while (!base.isEmpty() &&
@@ -147,11 +146,11 @@ QString whenText(const QDateTime& when) {
     const QLocale english(QLocale::English);
     const QDate today = QDate::currentDate();
     if (when.date() == today)
-        return QStringLiteral("at ") + english.toString(when.time(), QStringLiteral("HH:mm"));
+        return SaveFlow::tr("at %1").arg(english.toString(when.time(), QStringLiteral("HH:mm")));
     const QString day = when.date().year() == today.year()
                             ? english.toString(when.date(), QStringLiteral("d MMM"))
                             : english.toString(when.date(), QStringLiteral("d MMM yyyy"));
-    return QStringLiteral("on %1 at %2")
+    return SaveFlow::tr("on %1 at %2")
         .arg(day, english.toString(when.time(), QStringLiteral("HH:mm")));
 }
 
@@ -203,25 +202,22 @@ void SaveFlow::askChanged(const std::shared_ptr<TabResources>& tab, const QStrin
     };
     QList<ChoiceDialog::Choice> choices;
     if (compare_)
-        choices.append({QStringLiteral("compareButton"), QStringLiteral("Compare…"), [self, tab] {
+        choices.append({QStringLiteral("compareButton"), tr("Compare…"), [self, tab] {
                             if (self && self->compare_)
                                 self->compare_(tab);
                         }});
-    choices.append(
-        {QStringLiteral("overwriteButton"), QStringLiteral("Overwrite"), answer(SaveMode::Update)});
+    choices.append({QStringLiteral("overwriteButton"), tr("Overwrite"), answer(SaveMode::Update)});
     // Keeping both versions loses nothing, so it is the one Enter picks.
-    choices.append(
-        {QStringLiteral("saveCopyButton"), QStringLiteral("Save as Copy"), answer(SaveMode::Copy)});
+    choices.append({QStringLiteral("saveCopyButton"), tr("Save as Copy"), answer(SaveMode::Copy)});
     const QDateTime when = lastModifiedAt(filePath);
     const QString message =
-        QStringLiteral("This note was changed outside Kelvara %1, maybe on another device. "
-                       "Saving now replaces that version.")
-            .arg(when.isValid() ? whenText(when) : QStringLiteral("since you opened it"));
-    auto* dialog =
-        new ChoiceDialog(QStringLiteral("Note Changed Outside"), message, choices, [self, tab] {
-            if (self)
-                self->context_.restoreFocus(tab);
-        });
+        tr("This note was changed outside Kelvara %1, maybe on another device. Saving now "
+           "replaces that version.")
+            .arg(when.isValid() ? whenText(when) : tr("since you opened it"));
+    auto* dialog = new ChoiceDialog(tr("Note Changed Outside"), message, choices, [self, tab] {
+        if (self)
+            self->context_.restoreFocus(tab);
+    });
     dialog->setObjectName(QStringLiteral("outsideChangeDialog"));
     context_.overlay()->showDialog(dialog);
 }
@@ -248,15 +244,14 @@ void SaveFlow::askGone(const std::shared_ptr<TabResources>& tab, const QString& 
                     self->askPassword(tab, onSuccess, Answer{SaveMode::Copy, folder, {}});
             });
         if (pick != nullptr)
-            pick->setPurpose(QStringLiteral("Save as Copy"),
-                             QStringLiteral("Choose the folder to save the copy in."),
-                             QStringLiteral("Save Here"), QFileInfo(filePath).path());
+            pick->setPurpose(tr("Save as Copy"), tr("Choose the folder to save the copy in."),
+                             tr("Save Here"), QFileInfo(filePath).path());
     };
     auto* dialog = new ChoiceDialog(
-        QStringLiteral("Note Deleted or Moved"),
-        QStringLiteral("This note was deleted or moved outside Kelvara, maybe on another device."),
-        {{QStringLiteral("saveAgainButton"), QStringLiteral("Save Again"), again},
-         {QStringLiteral("saveCopyButton"), QStringLiteral("Save as Copy"), copy}},
+        tr("Note Deleted or Moved"),
+        tr("This note was deleted or moved outside Kelvara, maybe on another device."),
+        {{QStringLiteral("saveAgainButton"), tr("Save Again"), again},
+         {QStringLiteral("saveCopyButton"), tr("Save as Copy"), copy}},
         [self, tab] {
             if (self)
                 self->context_.restoreFocus(tab);
