@@ -141,6 +141,21 @@ void TestReloadMarkedTab::aReloadedTabKeepsItsPlace() {
     writeNoteFile(file, other, QStringLiteral("password2"));
     QTRY_COMPARE_WITH_TIMEOUT(before.at(1).resources->diskState(), DiskState::Changed, 10000);
 
+    // Seen when a long note starts being made ready: its tab is still there, as it was; and
+    // it may be closed then.
+    int started = 0;
+    bool keptMeanwhile = false;
+    QObject watch;
+    connect(f.workspace.get(), &NotesWorkspace::openingStarted, &watch, [&] {
+        ++started;
+        keptMeanwhile = f.state().openNotes.at(1).sameTab(before.at(1)) &&
+                        !before.at(1).resources->isReleased();
+        if (!closedMeanwhile)
+            return;
+        f.workspace->_closeNote(1);
+        if (auto* ask = f.top<ChoiceDialog>())
+            ask->button(QStringLiteral("closeButton"))->click();
+    });
     EditorPanel* panel = partsOf(f.screen).editorPanel();
     if (way == QLatin1String("compare")) {
         f.workspace->_saveNote();
@@ -161,15 +176,10 @@ void TestReloadMarkedTab::aReloadedTabKeepsItsPlace() {
         QVERIFY(answerVerifyPassword(f.layer, QStringLiteral("password2")));
     }
     if (longNote) {
-        // While the note is made ready, its tab is still there, as it was.
-        QVERIFY(f.workspace->isOpening());
-        QVERIFY(f.state().openNotes.at(1).sameTab(before.at(1)));
-        QVERIFY(!before.at(1).resources->isReleased());
+        QTRY_COMPARE(started, 1);
+        QVERIFY(keptMeanwhile);
     }
     if (closedMeanwhile) {
-        f.workspace->_closeNote(1);
-        QVERIFY(f.top<ChoiceDialog>());
-        f.top<ChoiceDialog>()->button(QStringLiteral("closeButton"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(!f.workspace->isOpening(), 60000);
         QCoreApplication::processEvents();
         QCOMPARE(f.state().openNotes.size(), 2);

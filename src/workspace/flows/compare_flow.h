@@ -13,6 +13,7 @@
 namespace kelvara {
 
 class OpenFlow;
+class PasswordCheck;
 class SaveFlow;
 
 // Comparing a tab with its file as another program (a sync tool, another device) left it: the
@@ -22,7 +23,7 @@ class SaveFlow;
 class CompareFlow : public QObject {
     Q_OBJECT
 public:
-    CompareFlow(FlowContext& context, OpenFlow& opening, SaveFlow& saving,
+    CompareFlow(FlowContext& context, OpenFlow& opening, SaveFlow& saving, PasswordCheck& passwords,
                 QObject* parent = nullptr);
 
     void compareWithDisk(const std::shared_ptr<TabResources>& tab);
@@ -58,6 +59,7 @@ private:
     FlowContext& context_;
     OpenFlow& opening_;
     SaveFlow& saving_;
+    PasswordCheck& passwords_;
     QPointer<CompareView> view_;
 };
 
