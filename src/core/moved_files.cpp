@@ -13,12 +13,14 @@ namespace {
 
 class SameFileWalk : public FolderWalkHandler {
 public:
-    SameFileWalk(const FileFingerprint& known, const QStringList& taken)
-        : known_(known), taken_(taken) {}
+    SameFileWalk(const FileFingerprint& known, const QStringList& taken,
+                 const std::atomic_bool* cancel)
+        : known_(known), taken_(taken), cancel_(cancel) {}
 
     QStringList found;
 
-    bool stopRequested() override { return found.size() > 1; }
+    bool cancelled() const { return cancel_ != nullptr && cancel_->load(); }
+    bool stopRequested() override { return found.size() > 1 || cancelled(); }
     bool skipsFolder(QByteArrayView name) override {
         return isSyncToolEntry(decodePath(name.data()));
     }
@@ -44,21 +46,22 @@ public:
 private:
     const FileFingerprint& known_;
     const QStringList& taken_;
+    const std::atomic_bool* cancel_;
 };
 
 } // namespace
 
 std::optional<QString> findMovedFile(const QString& root, const FileFingerprint& known,
-                                     const QStringList& taken) {
+                                     const QStringList& taken, const std::atomic_bool* cancel) {
     if (!known.isKnown() || known.sha256.isEmpty())
         return std::nullopt;
-    SameFileWalk walk(known, taken);
+    SameFileWalk walk(known, taken, cancel);
     try {
         walkFolderTree(root, FollowLinks::No, walk);
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    if (walk.found.size() != 1)
+    if (walk.found.size() != 1 || walk.cancelled())
         return std::nullopt;
     return walk.found.first();
 }

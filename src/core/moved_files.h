@@ -3,6 +3,7 @@
 #include "file_io.h"
 
 #include <QString>
+#include <atomic>
 #include <optional>
 
 namespace kelvara {
@@ -12,8 +13,9 @@ namespace kelvara {
 // there), a sync tool's own entries left out. Another device renaming or moving the note makes
 // exactly such a file. The files of `taken` (what other tabs show) are never it. Nothing when
 // there is none, or more than one: then nobody can say which it is. Only files of the same
-// size are read.
+// size are read. Safe on a worker; once `cancel` is set the walk ends and finds nothing.
 std::optional<QString> findMovedFile(const QString& root, const FileFingerprint& known,
-                                     const QStringList& taken = {});
+                                     const QStringList& taken = {},
+                                     const std::atomic_bool* cancel = nullptr);
 
 } // namespace kelvara

@@ -1,7 +1,6 @@
 #include "dialogs/verify_password_form.h"
 
 #include "core/encryption_service.h"
-#include "core/note_document.h"
 #include "core/paths.h"
 #include "dialogs/secret_field.h"
 
@@ -29,13 +28,18 @@ VerifyPasswordForm* VerifyPasswordForm::open(QWidget* context, Note note,
     return form;
 }
 
-VerifyPasswordForm* VerifyPasswordForm::openPair(QWidget* context, Note first, Note second,
-                                                 PairAction onVerified) {
-    auto* form = new VerifyPasswordForm(std::move(first), {});
-    form->second_ = std::move(second);
-    form->onPair_ = std::move(onVerified);
+VerifyPasswordForm* VerifyPasswordForm::openDeferred(QWidget* context, Note note,
+                                                     TypedAction onTyped, const QString& refusal) {
+    auto* form = new VerifyPasswordForm(std::move(note), {});
+    form->onTyped_ = std::move(onTyped);
+    if (!refusal.isEmpty())
+        form->field()->setError(refusal);
     showDismissible(context, form);
     return form;
+}
+
+QString VerifyPasswordForm::wrongPasswordMessage() {
+    return tr("Incorrect password");
 }
 
 QString VerifyPasswordForm::displayName(const Note& note) {
@@ -67,25 +71,12 @@ std::function<void()> VerifyPasswordForm::verify(const QString& typed, QString& 
         error = tr("This file is not a note or is damaged");
         return {};
     }
+    if (onTyped_)
+        return [onTyped = onTyped_, typed] { onTyped(typed); };
     std::optional<QString> plainText = _verifyPassword(typed);
     if (!plainText) {
-        error = tr("Incorrect password");
+        error = wrongPasswordMessage();
         return {};
-    }
-    if (second_) {
-        // A wrong key can happen to give text: the second counts as opened only as a document.
-        std::optional<QString> secondText = EncryptionService::decryptText(second_->content, typed);
-        if (secondText) {
-            try {
-                (void)NoteDocument::parse(QStringView(*secondText));
-            } catch (const std::exception&) {
-                secondText.reset();
-            }
-        }
-        return [onPair = onPair_, text = std::move(*plainText), secondText] {
-            if (onPair)
-                onPair(text, secondText);
-        };
     }
     return [onVerified = onVerified_, text = std::move(*plainText)] {
         if (onVerified) {

@@ -10,7 +10,7 @@ namespace kelvara {
 
 // Asks for the password of a stored note and proves it by deciphering the note's content.
 // `onVerified` receives the deciphered text once, after the dialog has closed; the password
-// itself is neither passed on nor kept.
+// itself is neither passed on nor kept (see openDeferred for a caller that deciphers it).
 class VerifyPasswordForm : public VerifyForm {
     Q_OBJECT
 
@@ -23,13 +23,15 @@ public:
     // Shows a new form over the window holding `context`; a click outside acts like Cancel.
     static VerifyPasswordForm* open(QWidget* context, Note note, VerifiedAction onVerified);
 
-    // The same for two stored versions of one note (a note and its conflict copy): the password
-    // typed for `first` is tried on `second` too, and `onVerified` receives the first's text
-    // and the second's when the same password opens it (nothing otherwise).
-    using PairAction =
-        std::function<void(const QString& firstText, const std::optional<QString>& secondText)>;
-    static VerifyPasswordForm* openPair(QWidget* context, Note first, Note second,
-                                        PairAction onVerified);
+    // The same for a note its caller deciphers away from the window, on a worker: the form
+    // refuses only what needs no deciphering (an empty field, content no password opens), then
+    // closes and hands the typed password to `onTyped`, once. A password that fails is the
+    // caller's to tell, by opening the form again with `refusal` shown under its field.
+    using TypedAction = std::function<void(const QString& password)>;
+    static VerifyPasswordForm* openDeferred(QWidget* context, Note note, TypedAction onTyped,
+                                            const QString& refusal = {});
+    // What the form says of a password that does not open the note.
+    static QString wrongPasswordMessage();
 
     // The name the prompt line shows: the file name of `note.filePath`, else the title.
     static QString displayName(const Note& note);
@@ -48,8 +50,7 @@ private:
 
     Note note_;
     VerifiedAction onVerified_;
-    std::optional<Note> second_;
-    PairAction onPair_;
+    TypedAction onTyped_;
 };
 
 } // namespace kelvara

@@ -104,6 +104,20 @@ void NotesScreenStateNotifier::updateOpenNote(int index, const OpenNote& tab) {
     _updateNoteState();
 }
 
+void NotesScreenStateNotifier::replaceOpenNote(int index, const OpenNote& tab) {
+    if (index < 0 || index >= state_.openNotes.size())
+        return;
+    QList<OpenNote> tabs = state_.openNotes;
+    tabs[index] = tab;
+    {
+        NotesScreenState::Changes c;
+        c.openNotes = std::move(tabs);
+        c.activeNoteIndex = index;
+        install(state_.copyWith(std::move(c)));
+    }
+    _updateNoteState();
+}
+
 void NotesScreenStateNotifier::removeOpenNote(int index) {
     if (index < 0 || index >= state_.openNotes.size())
         return;

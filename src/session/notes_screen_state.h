@@ -56,6 +56,10 @@ public:
     void setActiveNoteIndex(int index);
     void addOpenNote(const OpenNote& tab);
     void updateOpenNote(int index, const OpenNote& tab);
+    // Puts `tab` where the tab at `index` is and makes it the active one: a note shown again
+    // as its file now holds it keeps its place in the strip. The tab it replaces is the
+    // caller's to release.
+    void replaceOpenNote(int index, const OpenNote& tab);
     void removeOpenNote(int index);
     void clearSelectedNote();
     // The selection names `note` in the file at `path`, whichever tab is active.

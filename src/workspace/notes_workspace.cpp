@@ -8,9 +8,8 @@ NotesWorkspace::NotesWorkspace(AppScope& scope, OverlayLayer* overlay, QObject* 
     : QObject(parent), context_(scope, overlay, work_), outsideChanges_(context_),
       search_(context_), open_(context_), save_(context_, outsideChanges_), close_(context_, save_),
       delete_(context_, close_), move_(context_, outsideChanges_),
-      contentSearch_(context_, open_, search_), import_(context_),
-
-      compare_(context_, open_, save_, close_), resolve_(context_) {
+      contentSearch_(context_, open_, search_), import_(context_), passwords_(context_),
+      compare_(context_, open_, save_, passwords_), resolve_(context_, passwords_) {
     open_.setGitConflictOpener([this](const QString& path, const GitConflict& conflict) {
         resolve_.resolveGitConflict(path, conflict);
     });
@@ -25,6 +24,9 @@ NotesWorkspace::NotesWorkspace(AppScope& scope, OverlayLayer* overlay, QObject* 
     connect(&work_, &WorkInFlight::finished, this, &NotesWorkspace::workFinished);
     connect(&open_, &OpenFlow::openingStarted, this, &NotesWorkspace::openingStarted);
     connect(&open_, &OpenFlow::openingEnded, this, &NotesWorkspace::openingEnded);
+    // A long try of a password lies under the open's cover, with its "Cancel".
+    connect(&passwords_, &PasswordCheck::checkStarted, this, &NotesWorkspace::openingStarted);
+    connect(&passwords_, &PasswordCheck::checkEnded, this, &NotesWorkspace::openingEnded);
 }
 
 } // namespace kelvara

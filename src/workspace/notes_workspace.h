@@ -10,6 +10,7 @@
 #include "flows/move_flow.h"
 #include "flows/open_flow.h"
 #include "flows/outside_change_watch.h"
+#include "flows/password_check.h"
 #include "flows/resolve_flow.h"
 #include "flows/save_flow.h"
 #include "flows/search_flow.h"
@@ -77,7 +78,14 @@ public:
         open_.openVerifiedNote(note, path, plainText);
     }
     bool isOpening() const { return open_.isOpening(); }
-    void cancelOpening() { open_.cancelOpening(); }
+    // Abandons the open under way, or the try of a password for another version of a note:
+    // what the cover over the tabs offers.
+    void cancelOpening() {
+        open_.cancelOpening();
+        passwords_.cancel();
+    }
+    // Where the password of a version that is not a tab is tried (CompareFlow, ResolveFlow).
+    PasswordCheck& passwordCheck() { return passwords_; }
     void _createNote(const QString& folderPath) { open_._createNote(folderPath); }
     void switchToTab(int index) { open_.switchToTab(index); }
     void _restoreNoteFocus(const OpenNote& tab) { context_.restoreFocus(tab.resources); }
@@ -146,6 +154,7 @@ private:
     MoveFlow move_;
     ContentSearchFlow contentSearch_;
     ImportFlow import_;
+    PasswordCheck passwords_;
     CompareFlow compare_;
     ResolveFlow resolve_;
     SyncIgnoreOffer syncIgnoreOffer_;

@@ -40,7 +40,7 @@ SyncIgnoreBar::SyncIgnoreBar(SyncIgnoreOffer* offer, QWidget* parent)
             offer_->add(root_);
             emit added();
         } catch (const std::exception& e) {
-            emit failed(QStringLiteral("Error adding to .stignore: ") + errorText(e));
+            emit failed(tr("Error adding to .stignore: ") + errorText(e));
         }
     });
     connect(dismiss_, &QPushButton::clicked, this, [this] { offer_->dismiss(root_); });

@@ -263,8 +263,8 @@ private slots:
                  "B's deletion never reached A");
         WorkspaceFixture::type(f.active(), QStringLiteral("?"));
         f.ws->_saveNote();
+        QTRY_VERIFY(f.top<ChoiceDialog>());
         auto* gone = f.top<ChoiceDialog>();
-        QVERIFY(gone);
         QCOMPARE(gone->messageLabel()->text(),
                  QStringLiteral("This note was deleted or moved outside Kelvara, maybe on another "
                                 "device."));

@@ -67,9 +67,11 @@ void TestResolveConflicts::copyResolvesToOneNote() {
     f.ws->resolveCopy(note, copy);
     QVERIFY(answerVerifyPassword(f.layer, QStringLiteral("password1")));
     // One password opens both, unless the copy was saved under another.
-    if (copyPassword != QLatin1String("password1"))
+    if (copyPassword != QLatin1String("password1")) {
+        QTRY_VERIFY(f.top<VerifyPasswordForm>());
         QVERIFY(answerVerifyPassword(f.layer, copyPassword));
-    QCOMPARE(shown.size(), 1);
+    }
+    QTRY_COMPARE(shown.size(), 1);
     auto* view = f.top<CompareView>();
     QVERIFY(view);
     QCOMPARE(view->theirsText()->accessibleName(),
@@ -121,7 +123,7 @@ void TestResolveConflicts::gitMarkersOpenAsTwoVersions() {
     QSignalSpy shown(&f.ws->resolving(), &ResolveFlow::comparisonShown);
     f.ws->fileTapped(note);
     QVERIFY(answerVerifyPassword(f.layer, QStringLiteral("password1")));
-    QCOMPARE(shown.size(), 1);
+    QTRY_COMPARE(shown.size(), 1);
     auto* view = f.top<CompareView>();
     QVERIFY(view);
     QCOMPARE(view->oursText()->accessibleName(), QStringLiteral("Version HEAD"));

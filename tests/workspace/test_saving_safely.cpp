@@ -188,6 +188,8 @@ void TestSavingSafely::removedOrRenamedOutsideIsWrittenBack() {
 
     QSignalSpy done(f.ws.get(), &NotesWorkspace::saveFinished);
     f.ws->_saveNote();
+    // Asked, or the password asked for, once the store was searched for the file.
+    QTRY_VERIFY(f.top<ChoiceDialog>() || f.top<PasswordDialog>());
     if (moved.isEmpty()) {
         auto* question = f.top<ChoiceDialog>();
         QVERIFY(question);
@@ -241,7 +243,7 @@ void TestSavingSafely::tabIsMarkedWhenItsFileChanges() {
     f.n().setActiveNoteIndex(0);
     QSignalSpy done(f.ws.get(), &NotesWorkspace::saveFinished);
     f.ws->_saveNote();
-    QVERIFY(f.top<ChoiceDialog>());
+    QTRY_VERIFY(f.top<ChoiceDialog>());
     f.top<ChoiceDialog>()->button(QStringLiteral("saveAgainButton"))->click();
     QVERIFY(f.givePassword(kSaved));
     QVERIFY(done.wait(10000));

@@ -238,7 +238,8 @@ void TestUndecodableNames::outsideChangesAreThoseOfThatFile() {
     QCOMPARE(disk(), DiskState::Changed);
     QVERIFY(::unlink(s.rawPath().constData()) == 0);
     f.ws->checkOpenFiles();
-    QCOMPARE(disk(), DiskState::Gone);
+    // Marked once the store was searched for it.
+    QTRY_COMPARE(disk(), DiskState::Gone);
 }
 
 // Another program rewrites the file in place: no entry of its folder changes, so only a watch on

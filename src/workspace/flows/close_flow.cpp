@@ -64,15 +64,15 @@ void CloseFlow::askBeforeClosingMarked(const std::shared_ptr<TabResources>& tab)
         return;
     QPointer<CloseFlow> self(this);
     auto* dialog = new ChoiceDialog(
-        QStringLiteral("Not Saved Anywhere"),
-        QStringLiteral("The text shown here is not saved anywhere: the note was changed or "
-                       "removed outside Kelvara."),
-        {{QStringLiteral("closeButton"), QStringLiteral("Close"),
+        tr("Not Saved Anywhere"),
+        tr("The text shown here is not saved anywhere: the note was changed or removed outside "
+           "Kelvara."),
+        {{QStringLiteral("closeButton"), tr("Close"),
           [self, tab] {
               if (self)
                   self->closeTab(tab);
           }},
-         {QStringLiteral("saveCopyButton"), QStringLiteral("Save as Copy"),
+         {QStringLiteral("saveCopyButton"), tr("Save as Copy"),
           [self, tab] {
               if (!self)
                   return;

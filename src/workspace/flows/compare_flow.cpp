@@ -1,15 +1,14 @@
 #include "compare_flow.h"
 
-#include "close_flow.h"
 #include "core/debug_log.h"
 #include "core/errors.h"
 #include "core/note_document.h"
 #include "core/note_repository.h"
 #include "core/paths.h"
 #include "dialogs/choice_dialog.h"
-#include "dialogs/verify_password_form.h"
 #include "document/editor_controller.h"
 #include "open_flow.h"
+#include "password_check.h"
 #include "save_flow.h"
 #include "session/ui_delivery.h"
 #include "session/unsaved_changes.h"
@@ -51,8 +50,9 @@ struct Prepared {
 } // namespace
 
 CompareFlow::CompareFlow(FlowContext& context, OpenFlow& opening, SaveFlow& saving,
-                         CloseFlow& closing, QObject* parent)
-    : QObject(parent), context_(context), opening_(opening), saving_(saving), closing_(closing) {}
+                         PasswordCheck& passwords, QObject* parent)
+    : QObject(parent), context_(context), opening_(opening), saving_(saving),
+      passwords_(passwords) {}
 
 std::optional<CompareFlow::Outside>
 CompareFlow::readOutside(const std::shared_ptr<TabResources>& tab) {
@@ -112,13 +112,12 @@ void CompareFlow::reloadAfterPassword(const std::shared_ptr<TabResources>& tab) 
         return;
     debugLog(QStringLiteral("Reloading from disk: ") + read->path);
     QPointer<CompareFlow> self(this);
-    VerifyPasswordForm::open(context_.overlay(), read->note,
-                             [self, tab, outside = *read](const QString& plainText) mutable {
-                                 if (!self)
-                                     return;
-                                 outside.plainText = plainText;
-                                 self->reopenAs(tab, outside);
-                             });
+    passwords_.open(read->note, [self, tab, outside = *read](const QString& plainText) mutable {
+        if (!self)
+            return;
+        outside.plainText = plainText;
+        self->reopenAs(tab, outside);
+    });
 }
 
 void CompareFlow::compareWithDisk(const std::shared_ptr<TabResources>& tab) {
@@ -128,13 +127,12 @@ void CompareFlow::compareWithDisk(const std::shared_ptr<TabResources>& tab) {
     Outside outside = std::move(*read);
     debugLog(QStringLiteral("Comparing with the version on disk: ") + outside.path);
     QPointer<CompareFlow> self(this);
-    VerifyPasswordForm::open(context_.overlay(), outside.note,
-                             [self, tab, outside](const QString& plainText) mutable {
-                                 if (!self)
-                                     return;
-                                 outside.plainText = plainText;
-                                 self->showComparison(tab, outside);
-                             });
+    passwords_.open(outside.note, [self, tab, outside](const QString& plainText) mutable {
+        if (!self)
+            return;
+        outside.plainText = plainText;
+        self->showComparison(tab, outside);
+    });
 }
 
 void CompareFlow::showComparison(const std::shared_ptr<TabResources>& tab, const Outside& outside) {
@@ -212,8 +210,7 @@ void CompareFlow::reopenAs(const std::shared_ptr<TabResources>& tab, const Outsi
     if (!context_.find(*tab))
         return;
     debugLog(QStringLiteral("Own version discarded for the one on disk: ") + outside.path);
-    closing_.closeTab(tab);
-    opening_.openVerifiedNote(outside.note, outside.path, outside.plainText);
+    opening_.openVerifiedNote(outside.note, outside.path, outside.plainText, tab);
 }
 
 void CompareFlow::keepOurs(const std::shared_ptr<TabResources>& tab, const Outside& outside,

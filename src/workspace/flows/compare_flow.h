@@ -12,8 +12,8 @@
 
 namespace kelvara {
 
-class CloseFlow;
 class OpenFlow;
+class PasswordCheck;
 class SaveFlow;
 
 // Comparing a tab with its file as another program (a sync tool, another device) left it: the
@@ -23,7 +23,7 @@ class SaveFlow;
 class CompareFlow : public QObject {
     Q_OBJECT
 public:
-    CompareFlow(FlowContext& context, OpenFlow& opening, SaveFlow& saving, CloseFlow& closing,
+    CompareFlow(FlowContext& context, OpenFlow& opening, SaveFlow& saving, PasswordCheck& passwords,
                 QObject* parent = nullptr);
 
     void compareWithDisk(const std::shared_ptr<TabResources>& tab);
@@ -53,12 +53,13 @@ private:
     void keepTheirs(const std::shared_ptr<TabResources>& tab, const Outside& outside);
     void keepOurs(const std::shared_ptr<TabResources>& tab, const Outside& outside,
                   const std::optional<QString>& edited);
+    // Shows the other version in the tab's place, the tab's own text given up.
     void reopenAs(const std::shared_ptr<TabResources>& tab, const Outside& outside);
 
     FlowContext& context_;
     OpenFlow& opening_;
     SaveFlow& saving_;
-    CloseFlow& closing_;
+    PasswordCheck& passwords_;
     QPointer<CompareView> view_;
 };
 

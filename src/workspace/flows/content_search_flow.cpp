@@ -144,7 +144,7 @@ void ContentSearchFlow::run() {
             continue;
         const QString title = tab.titleController()->text().trimmed();
         tabs.append({tabId(tab.resources.get()), tab.filePath.value_or(QString()),
-                     title.isEmpty() ? QStringLiteral("Untitled") : title,
+                     title.isEmpty() ? tr("Untitled") : title,
                      tab.editorController()->document()->toPlainText()});
     }
     tabsSearched_ = static_cast<int>(tabs.size());

@@ -105,9 +105,10 @@ void OpenFlow::_verifyAndShowNote(const Note& note, const QString& path) {
                              });
 }
 
-void OpenFlow::openVerifiedNote(const Note& note, const QString& path, const QString& plainText) {
+void OpenFlow::openVerifiedNote(const Note& note, const QString& path, const QString& plainText,
+                                std::shared_ptr<TabResources> replacing) {
     if (plainText.size() <= kOpenAtOnce) {
-        showOpenedNote(note, path, plainText, editor::prepareBody(plainText, thread()));
+        showOpenedNote(note, path, plainText, editor::prepareBody(plainText, thread()), replacing);
         return;
     }
     cancelOpening();
@@ -119,12 +120,13 @@ void OpenFlow::openVerifiedNote(const Note& note, const QString& path, const QSt
     QFuture<editor::PreparedBody> prepared =
         QtConcurrent::run([plainText, ui] { return editor::prepareBody(plainText, ui); });
     deliverOnUiThread<editor::PreparedBody>(
-        prepared, this, [this, ticket, note, path, plainText](editor::PreparedBody body) {
+        prepared, this,
+        [this, ticket, note, path, plainText, replacing](editor::PreparedBody body) {
             if (ticket != openTicket_)
                 return; // abandoned; the prepared document goes with `body`
             opening_.reset();
             emit openingEnded();
-            showOpenedNote(note, path, plainText, std::move(body));
+            showOpenedNote(note, path, plainText, std::move(body), replacing);
         });
 }
 
@@ -143,10 +145,11 @@ void OpenFlow::attachListeners(const OpenNote& tab) {
 }
 
 void OpenFlow::showOpenedNote(const Note& note, const QString& path, const QString& plainText,
-                              editor::PreparedBody body) {
+                              editor::PreparedBody body,
+                              const std::shared_ptr<TabResources>& replacing) {
     const FlowResult<> shown =
         body.error.isEmpty()
-            ? attempt([&] { addOpenedTab(note, path, plainText, std::move(body)); })
+            ? attempt([&] { addOpenedTab(note, path, plainText, std::move(body), replacing); })
             : FlowResult<>::failed(body.error);
     if (shown)
         return;
@@ -157,7 +160,13 @@ void OpenFlow::showOpenedNote(const Note& note, const QString& path, const QStri
 }
 
 void OpenFlow::addOpenedTab(const Note& note, const QString& path, const QString& plainText,
-                            editor::PreparedBody body) {
+                            editor::PreparedBody body,
+                            const std::shared_ptr<TabResources>& replacing) {
+    if (replacing && !context_.find(*replacing)) {
+        // Closed while the note was made ready: the user no longer wants it shown there.
+        debugLog(QStringLiteral("Tab closed before its note was shown again: ") + path);
+        return;
+    }
     std::unique_ptr<editor::EditorController> editor(
         body.document ? new editor::EditorController(*body.document)
                       : new editor::EditorController(body.plainText.get(), nullptr));
@@ -186,7 +195,12 @@ void OpenFlow::addOpenedTab(const Note& note, const QString& path, const QString
     const bool bodyDiffers = resources->currentJson() != baseline;
     resources->primeBaseline(savedContent, std::move(baseline), length);
     attachListeners(tab);
-    context_.notifier().addOpenNote(tab);
+    if (replacing) {
+        context_.notifier().replaceOpenNote(context_.find(*replacing).index, tab);
+        replacing->release();
+    } else {
+        context_.notifier().addOpenNote(tab);
+    }
     context_.notifier().selectNote(note, path);
     std::weak_ptr<TabResources> weak = resources;
     const QString filePath = note.filePath;

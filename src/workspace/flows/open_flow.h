@@ -6,12 +6,14 @@
 
 #include <QObject>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kelvara {
 
 class FlowContext;
 struct OpenNote;
+class TabResources;
 
 // Tabs coming in: a stored note opened through its password, a blank tab for a new note, and a
 // switch to a tab already open.
@@ -31,8 +33,11 @@ public:
     void _verifyAndShowNote(const Note& note, const QString& path);
     // What the password form's success does: builds the tab from the decrypted text. A long
     // text is parsed on a worker meanwhile (see isOpening); a document too complex to edit
-    // opens read-only as plain text.
-    void openVerifiedNote(const Note& note, const QString& path, const QString& plainText);
+    // opens read-only as plain text. Given `replacing`, the new tab takes that tab's place in
+    // the strip once it is ready, and that tab is released; nothing opens when it was closed
+    // meanwhile, and it stays as it is when the open fails or is abandoned.
+    void openVerifiedNote(const Note& note, const QString& path, const QString& plainText,
+                          std::shared_ptr<TabResources> replacing = nullptr);
     // Whether a note is being made ready to open, and which.
     bool isOpening() const { return opening_.has_value(); }
     // Abandons the open under way: no tab comes of it, nothing else changes.
@@ -50,10 +55,10 @@ signals:
 private:
     GitConflictOpener gitConflict_;
     void showOpenedNote(const Note& note, const QString& path, const QString& plainText,
-                        editor::PreparedBody body);
+                        editor::PreparedBody body, const std::shared_ptr<TabResources>& replacing);
     // The steps of showing an opened note that may fail: the editor, the tab and the selection.
     void addOpenedTab(const Note& note, const QString& path, const QString& plainText,
-                      editor::PreparedBody body);
+                      editor::PreparedBody body, const std::shared_ptr<TabResources>& replacing);
     void attachListeners(const OpenNote& tab);
 
     FlowContext& context_;

@@ -5,12 +5,15 @@
 #include "core/moved_files.h"
 #include "core/paths.h"
 #include "flow_context.h"
+#include "session/ui_delivery.h"
 #include "work_in_flight.h"
 
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace kelvara {
 
@@ -20,7 +23,11 @@ constexpr int kOutsideCheckDelayMs = 300;
 
 OutsideChangeWatch::OutsideChangeWatch(FlowContext& context, QObject* parent)
     : QObject(parent), context_(context), fileWatch_(new QFileSystemWatcher(this)),
-      exactWatch_(new ExactPathWatch(this)), recheck_(new QTimer(this)) {
+      exactWatch_(new ExactPathWatch(this)), recheck_(new QTimer(this)),
+      finder_([](const QString& root, const FileFingerprint& known, const QStringList& taken,
+                 const std::atomic_bool& cancel) {
+          return findMovedFile(root, known, taken, &cancel);
+      }) {
     // A sync tool replaces a file in several steps: look once they have settled.
     recheck_->setSingleShot(true);
     recheck_->setInterval(kOutsideCheckDelayMs);
@@ -29,13 +36,22 @@ OutsideChangeWatch::OutsideChangeWatch(FlowContext& context, QObject* parent)
     connect(fileWatch_, &QFileSystemWatcher::directoryChanged, recheck_,
             qOverload<>(&QTimer::start));
     connect(exactWatch_, &ExactPathWatch::changed, recheck_, qOverload<>(&QTimer::start));
-    connect(&context_.notifier(), &NotesScreenStateNotifier::changed, this,
-            &OutsideChangeWatch::watchOpenFiles);
+    connect(&context_.notifier(), &NotesScreenStateNotifier::changed, this, [this] {
+        watchOpenFiles();
+        if (!searches_.empty())
+            dropClosedSearches();
+    });
     // Coming back from another program is when its changes are most likely.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
         if (s == Qt::ApplicationActive)
             recheck_->start();
     });
+}
+
+OutsideChangeWatch::~OutsideChangeWatch() {
+    // What a worker still finds is of no use to anyone now.
+    for (auto& [tab, search] : searches_)
+        search.cancel->store(true);
 }
 
 void OutsideChangeWatch::recheckSoon() {
@@ -99,33 +115,129 @@ void OutsideChangeWatch::checkOpenFiles() {
     emit openFilesChecked();
 }
 
-DiskState OutsideChangeWatch::lookAt(const std::shared_ptr<TabResources>& tab,
-                                     const QString& filePath) {
+void OutsideChangeWatch::lookAt(const std::shared_ptr<TabResources>& tab, const QString& filePath,
+                                LookAnswer answer) {
     DiskState disk = DiskState::Unchanged;
     if (tab->fileState().isKnown())
         disk = compareWithDisk(filePath, tab->fileState());
     else if (!isFileAt(filePath))
         disk = DiskState::Gone;
-    if (disk == DiskState::Gone && context_.state().dataPath) {
-        QStringList taken;
-        for (const OpenNote& open : context_.state().openNotes)
-            if (open.filePath)
-                taken << *open.filePath;
-        if (const std::optional<QString> moved =
-                findMovedFile(*context_.state().dataPath, tab->fileState(), taken)) {
-            debugLog(QStringLiteral("Note moved outside Kelvara, following it: ") + filePath +
-                     QStringLiteral(" to ") + *moved);
-            const bool renamed = QFileInfo(filePath).path() == QFileInfo(*moved).path();
-            context_.notifier().followMove(filePath, *moved, renamed);
-            // Its folder is another now: watched afresh.
-            watchedFor_.clear();
-            watchOpenFiles();
-            disk = DiskState::Unchanged;
+    const FileFingerprint& known = tab->fileState();
+    const bool searchable = context_.state().dataPath && known.isKnown() && !known.sha256.isEmpty();
+    const auto running = searches_.find(tab.get());
+    std::vector<LookAnswer> waiting;
+    bool gaveUp = false;
+    if (running != searches_.end()) {
+        if (disk == DiskState::Gone && searchable && running->second.path == filePath &&
+            running->second.known == known) {
+            if (answer)
+                running->second.waiting.push_back(std::move(answer));
+            return;
         }
+        // What that search looks for is no longer what the tab needs.
+        waiting = std::move(running->second.waiting);
+        running->second.cancel->store(true);
+        searches_.erase(running);
+        gaveUp = true;
+    }
+    if (answer)
+        waiting.push_back(std::move(answer));
+    // Marked gone while it is looked for: closing the tab meanwhile asks first.
+    if (disk != tab->diskState())
+        markDiskState(tab, disk);
+    if (disk == DiskState::Gone && searchable) {
+        startSearch(tab, filePath, std::move(waiting));
+        return;
+    }
+    for (const LookAnswer& waiter : waiting)
+        waiter(disk);
+    if (gaveUp)
+        emit searchEnded();
+}
+
+void OutsideChangeWatch::startSearch(const std::shared_ptr<TabResources>& tab,
+                                     const QString& filePath, std::vector<LookAnswer> waiting) {
+    Search search;
+    search.id = ++lastSearch_;
+    search.tab = tab;
+    search.path = filePath;
+    search.known = tab->fileState();
+    search.root = *context_.state().dataPath;
+    search.cancel = std::make_shared<std::atomic_bool>(false);
+    search.waiting = std::move(waiting);
+    QStringList taken;
+    for (const OpenNote& open : context_.state().openNotes)
+        if (open.filePath)
+            taken << *open.filePath;
+    debugLog(QStringLiteral("Looking for a note that went from its place: ") + filePath);
+    QFuture<std::optional<QString>> found =
+        QtConcurrent::run([finder = finder_, root = search.root, known = search.known, taken,
+                           cancel = search.cancel] { return finder(root, known, taken, *cancel); });
+    const TabResources* key = tab.get();
+    const quint64 id = search.id;
+    searches_.insert_or_assign(key, std::move(search));
+    deliverOnUiThread<std::optional<QString>>(
+        found, this, [this, key, id](std::optional<QString> moved) { searchDone(key, id, moved); });
+}
+
+void OutsideChangeWatch::searchDone(const TabResources* key, quint64 id,
+                                    const std::optional<QString>& moved) {
+    const auto it = searches_.find(key);
+    if (it == searches_.end() || it->second.id != id)
+        return; // given up, or another search took its place
+    Search search = std::move(it->second);
+    searches_.erase(it);
+    auto ended = qScopeGuard([this] { emit searchEnded(); });
+    const std::shared_ptr<TabResources> tab = search.tab.lock();
+    const FlowContext::FoundTab found = tab ? context_.find(*tab) : FlowContext::FoundTab{};
+    if (!found || !found.record.filePath)
+        return;
+    // The tab went elsewhere, was saved, or the store changed while the search ran: what it
+    // found may not be the tab's file any more, so the tab is looked at afresh.
+    if (*found.record.filePath != search.path || !(tab->fileState() == search.known) ||
+        context_.state().dataPath != search.root) {
+        if (search.waiting.empty())
+            search.waiting.push_back({});
+        for (LookAnswer& waiter : search.waiting)
+            lookAt(tab, *found.record.filePath, std::move(waiter));
+        return;
+    }
+    // Put back meanwhile, the file is the tab's again, wherever a copy of it lies.
+    DiskState disk = compareWithDisk(search.path, tab->fileState());
+    bool taken = false;
+    for (const OpenNote& open : context_.state().openNotes)
+        taken = taken || open.filePath == moved;
+    if (disk == DiskState::Gone && moved && !taken && isFileAt(*moved)) {
+        debugLog(QStringLiteral("Note moved outside Kelvara, following it: ") + search.path +
+                 QStringLiteral(" to ") + *moved);
+        const bool renamed = QFileInfo(search.path).path() == QFileInfo(*moved).path();
+        context_.notifier().followMove(search.path, *moved, renamed);
+        // Its folder is another now: watched afresh.
+        watchedFor_.clear();
+        watchOpenFiles();
+        disk = DiskState::Unchanged;
     }
     if (disk != tab->diskState())
         markDiskState(tab, disk);
-    return disk;
+    for (const LookAnswer& waiter : search.waiting)
+        if (waiter)
+            waiter(disk);
+}
+
+void OutsideChangeWatch::dropClosedSearches() {
+    bool dropped = false;
+    for (auto it = searches_.begin(); it != searches_.end();) {
+        const std::shared_ptr<TabResources> tab = it->second.tab.lock();
+        if (tab && context_.find(*tab)) {
+            ++it;
+            continue;
+        }
+        it->second.cancel->store(true);
+        it = searches_.erase(it);
+        dropped = true;
+    }
+    if (dropped)
+        emit searchEnded();
 }
 
 void OutsideChangeWatch::markDiskState(const std::shared_ptr<TabResources>& tab, DiskState state) {

@@ -9,10 +9,12 @@
 #include "core/paths.h"
 #include "dialogs/choice_dialog.h"
 #include "dialogs/password_dialog.h"
-#include "dialogs/verify_password_form.h"
 #include "document/line_diff.h"
+#include "password_check.h"
+#include "session/ui_delivery.h"
 
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace kelvara {
 
@@ -47,8 +49,8 @@ QString fileName(const QString& path) {
 
 } // namespace
 
-ResolveFlow::ResolveFlow(FlowContext& context, QObject* parent)
-    : QObject(parent), context_(context) {}
+ResolveFlow::ResolveFlow(FlowContext& context, PasswordCheck& passwords, QObject* parent)
+    : QObject(parent), context_(context), passwords_(passwords) {}
 
 void ResolveFlow::resolveCopy(const QString& notePath, const QString& copyPath) {
     Pair pair;
@@ -98,8 +100,8 @@ void ResolveFlow::askPasswords(Pair pair) {
     QPointer<ResolveFlow> self(this);
     const Note first = pair.first.note;
     const Note second = pair.second.note;
-    VerifyPasswordForm::openPair(
-        context_.overlay(), first, second,
+    passwords_.openPair(
+        first, second,
         [self, pair](const QString& firstText, const std::optional<QString>& secondText) mutable {
             if (!self)
                 return;
@@ -110,29 +112,43 @@ void ResolveFlow::askPasswords(Pair pair) {
                 return;
             }
             // The other version was saved under another password: asked for on its own.
-            VerifyPasswordForm::open(self->context_.overlay(), pair.second.note,
-                                     [self, pair](const QString& text) mutable {
-                                         if (!self)
-                                             return;
-                                         pair.second.text = text;
-                                         self->show(pair);
-                                     });
+            self->passwords_.open(pair.second.note, [self, pair](const QString& text) mutable {
+                if (!self)
+                    return;
+                pair.second.text = text;
+                self->show(pair);
+            });
         });
 }
 
 void ResolveFlow::show(const Pair& pair) {
+    // Long versions are read and matched away from the window.
+    QFuture<Prepared> prepared =
+        QtConcurrent::run([first = pair.first.text, second = pair.second.text] {
+            Prepared p;
+            p.first = documentLines(first);
+            p.second = documentLines(second);
+            p.diff = diffLines(p.first, p.second);
+            return p;
+        });
+    deliverOnUiThread<Prepared>(prepared, this,
+                                [self = QPointer<ResolveFlow>(this), pair](Prepared p) {
+                                    if (self)
+                                        self->showPrepared(pair, std::move(p));
+                                });
+}
+
+void ResolveFlow::showPrepared(const Pair& pair, Prepared prepared) {
     if (!context_.overlay())
         return;
-    const QStringList first = documentLines(pair.first.text);
-    const QStringList second = documentLines(pair.second.text);
     CompareView::Sides sides;
     sides.oursTitle = pair.first.label;
     sides.theirsTitle = pair.second.label;
     sides.keepTheirs = pair.isCopy ? tr("Keep Copy") : tr("Keep Second");
     sides.keepOurs = pair.isCopy ? tr("Keep Note") : tr("Keep First");
-    sides.ours = first;
-    sides.theirs = second;
-    sides.diff = diffLines(first, second);
+    sides.ours = std::move(prepared.first);
+    sides.theirs = std::move(prepared.second);
+    sides.diff = std::move(prepared.diff);
     QPointer<ResolveFlow> self(this);
     CompareView::Answers answers;
     answers.keepTheirs = [self, pair] {

@@ -11,6 +11,8 @@
 
 namespace kelvara {
 
+class PasswordCheck;
+
 // Two versions of one note that a sync tool or git left, brought back to one: a note and a
 // conflict copy beside it, or the two sides of git's markers inside the note's file. Both are
 // shown in the comparison (one password, a second one only when the other version does not
@@ -19,7 +21,7 @@ namespace kelvara {
 class ResolveFlow : public QObject {
     Q_OBJECT
 public:
-    explicit ResolveFlow(FlowContext& context, QObject* parent = nullptr);
+    ResolveFlow(FlowContext& context, PasswordCheck& passwords, QObject* parent = nullptr);
 
     void resolveCopy(const QString& notePath, const QString& copyPath);
     void resolveGitConflict(const QString& notePath, const GitConflict& conflict);
@@ -45,12 +47,20 @@ private:
         bool isCopy = true;
     };
     void askPasswords(Pair pair);
+    // The two versions' lines and their difference, found on a worker.
+    struct Prepared {
+        QStringList first;
+        QStringList second;
+        LineDiff diff;
+    };
     void show(const Pair& pair);
+    void showPrepared(const Pair& pair, Prepared prepared);
     void keep(const Pair& pair, bool first, const std::optional<QString>& merged);
     // Writes `stored` (a note file's content) as the note's file, then removes the copy.
     void finish(const Pair& pair, const QByteArray& stored);
 
     FlowContext& context_;
+    PasswordCheck& passwords_;
     QPointer<CompareView> view_;
 };
 

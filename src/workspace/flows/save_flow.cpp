@@ -6,8 +6,6 @@
 #include "core/note_repository.h"
 #include "core/paths.h"
 #include "core/store_checks.h"
-#include "dialogs/choice_dialog.h"
-#include "dialogs/move_target_dialog.h"
 #include "dialogs/outside_change_dialog.h"
 #include "dialogs/overlay_layer.h"
 #include "dialogs/password_dialog.h"
@@ -17,7 +15,6 @@
 #include "work_in_flight.h"
 
 #include <QFileInfo>
-#include <QLocale>
 #include <QPointer>
 
 namespace kelvara {
@@ -83,8 +80,7 @@ FlowResult<> checkBeforePassword(const OpenNote& tab) {
 // that was just short enough loses its end to make room for the mark.
 QString copyTitle(const QString& folder, const QString& title) {
     for (int n = 1;; ++n) {
-        const QString mark =
-            n == 1 ? QStringLiteral(" (copy)") : QStringLiteral(" (copy %1)").arg(n);
+        const QString mark = n == 1 ? SaveFlow::tr(" (copy)") : SaveFlow::tr(" (copy %1)").arg(n);
         QString base = title;
         auto fileName = [&] { return noteFileName(base + mark); };
         while (!base.isEmpty() &&
@@ -140,131 +136,6 @@ void SaveFlow::_saveNote(std::function<void()> onSuccess) {
     askBeforePassword(tab.resources, std::move(onSuccess));
 }
 
-namespace {
-
-// "11:02" today, "2 Jan 11:02" another day of this year, "2 Jan 2026 11:02" before.
-QString whenText(const QDateTime& when) {
-    const QLocale english(QLocale::English);
-    const QDate today = QDate::currentDate();
-    if (when.date() == today)
-        return QStringLiteral("at ") + english.toString(when.time(), QStringLiteral("HH:mm"));
-    const QString day = when.date().year() == today.year()
-                            ? english.toString(when.date(), QStringLiteral("d MMM"))
-                            : english.toString(when.date(), QStringLiteral("d MMM yyyy"));
-    return QStringLiteral("on %1 at %2")
-        .arg(day, english.toString(when.time(), QStringLiteral("HH:mm")));
-}
-
-// What the file holds now, to tell later whether it changed again meanwhile.
-FileFingerprint seenNow(const QString& path) {
-    try {
-        return fingerprintOf(readWholeFile(path), 0);
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
-} // namespace
-
-void SaveFlow::askBeforePassword(const std::shared_ptr<TabResources>& tab,
-                                 std::function<void()> onSuccess) {
-    FlowContext::FoundTab found = context_.find(*tab);
-    if (!found)
-        return;
-    if (!found.record.note || !found.record.filePath) {
-        askPassword(tab, std::move(onSuccess), std::nullopt);
-        return;
-    }
-    // The look follows a file that was renamed or moved: the record then names where it is.
-    const DiskState disk = outsideChanges_.lookAt(tab, *found.record.filePath);
-    found = context_.find(*tab);
-    if (!found || !found.record.filePath)
-        return;
-    if (disk == DiskState::Changed)
-        askChanged(tab, *found.record.filePath, std::move(onSuccess));
-    else if (disk == DiskState::Gone)
-        askGone(tab, *found.record.filePath, std::move(onSuccess));
-    else
-        askPassword(tab, std::move(onSuccess), std::nullopt);
-}
-
-void SaveFlow::askChanged(const std::shared_ptr<TabResources>& tab, const QString& filePath,
-                          std::function<void()> onSuccess) {
-    debugLog(QStringLiteral("Note changed outside since it was read: ") + filePath);
-    if (!context_.overlay())
-        return;
-    const FileFingerprint seen = seenNow(filePath);
-    QPointer<SaveFlow> self(this);
-    auto answer = [self, tab, onSuccess, seen](SaveMode mode) {
-        return [self, tab, onSuccess, seen, mode] {
-            if (self)
-                self->askPassword(tab, onSuccess, Answer{mode, std::nullopt, seen});
-        };
-    };
-    QList<ChoiceDialog::Choice> choices;
-    if (compare_)
-        choices.append({QStringLiteral("compareButton"), QStringLiteral("Compare…"), [self, tab] {
-                            if (self && self->compare_)
-                                self->compare_(tab);
-                        }});
-    choices.append(
-        {QStringLiteral("overwriteButton"), QStringLiteral("Overwrite"), answer(SaveMode::Update)});
-    // Keeping both versions loses nothing, so it is the one Enter picks.
-    choices.append(
-        {QStringLiteral("saveCopyButton"), QStringLiteral("Save as Copy"), answer(SaveMode::Copy)});
-    const QDateTime when = lastModifiedAt(filePath);
-    const QString message =
-        QStringLiteral("This note was changed outside Kelvara %1, maybe on another device. "
-                       "Saving now replaces that version.")
-            .arg(when.isValid() ? whenText(when) : QStringLiteral("since you opened it"));
-    auto* dialog =
-        new ChoiceDialog(QStringLiteral("Note Changed Outside"), message, choices, [self, tab] {
-            if (self)
-                self->context_.restoreFocus(tab);
-        });
-    dialog->setObjectName(QStringLiteral("outsideChangeDialog"));
-    context_.overlay()->showDialog(dialog);
-}
-
-void SaveFlow::askGone(const std::shared_ptr<TabResources>& tab, const QString& filePath,
-                       std::function<void()> onSuccess) {
-    debugLog(QStringLiteral("Note gone outside since it was read: ") + filePath);
-    if (!context_.overlay())
-        return;
-    QPointer<SaveFlow> self(this);
-    const QString root = context_.state().dataPath.value_or(QString());
-    auto again = [self, tab, onSuccess] {
-        if (self)
-            self->askPassword(tab, onSuccess, Answer{SaveMode::Recreate, std::nullopt, {}});
-    };
-    // The copy goes where the user points, in the store: the note's folder may be gone too.
-    auto copy = [self, tab, onSuccess, root, filePath] {
-        if (!self)
-            return;
-        MoveTargetDialog* pick = MoveTargetDialog::open(
-            self->context_.overlay(), root, QString(),
-            [self, tab, onSuccess](const QString& folder) {
-                if (self)
-                    self->askPassword(tab, onSuccess, Answer{SaveMode::Copy, folder, {}});
-            });
-        if (pick != nullptr)
-            pick->setPurpose(QStringLiteral("Save as Copy"),
-                             QStringLiteral("Choose the folder to save the copy in."),
-                             QStringLiteral("Save Here"), QFileInfo(filePath).path());
-    };
-    auto* dialog = new ChoiceDialog(
-        QStringLiteral("Note Deleted or Moved"),
-        QStringLiteral("This note was deleted or moved outside Kelvara, maybe on another device."),
-        {{QStringLiteral("saveAgainButton"), QStringLiteral("Save Again"), again},
-         {QStringLiteral("saveCopyButton"), QStringLiteral("Save as Copy"), copy}},
-        [self, tab] {
-            if (self)
-                self->context_.restoreFocus(tab);
-        });
-    dialog->setObjectName(QStringLiteral("goneNoteDialog"));
-    context_.overlay()->showDialog(dialog);
-}
-
 void SaveFlow::saveCopy(const std::shared_ptr<TabResources>& tab, std::function<void()> onSuccess) {
     const FlowContext::FoundTab found = context_.find(*tab);
     if (!found || !found.record.filePath)
@@ -317,7 +188,16 @@ void SaveFlow::writeNote(const std::shared_ptr<TabResources>& tab, const QString
     }
     // Another program may have changed or removed the file since the tab last read or wrote
     // it: replacing it without a word would lose that version.
-    const DiskState disk = outsideChanges_.lookAt(tab, *record.filePath);
+    outsideChanges_.lookAt(tab, *record.filePath,
+                           [self = QPointer<SaveFlow>(this), tab, password, onSuccess,
+                            look = startLook(tab)](DiskState disk) {
+                               if (self && self->endLook(tab, look))
+                                   self->writeAfterLook(tab, password, onSuccess, disk);
+                           });
+}
+
+void SaveFlow::writeAfterLook(const std::shared_ptr<TabResources>& tab, const QString& password,
+                              std::function<void()> onSuccess, DiskState disk) {
     // The look follows a file renamed or moved meanwhile.
     const FlowContext::FoundTab now = context_.find(*tab);
     if (!now || !now.record.filePath)

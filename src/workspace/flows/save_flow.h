@@ -3,6 +3,7 @@
 #include "core/file_io.h"
 #include "flow_context.h"
 
+#include <QHash>
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -58,6 +59,8 @@ private:
     // first, and the password is asked once it is answered.
     void askBeforePassword(const std::shared_ptr<TabResources>& tab,
                            std::function<void()> onSuccess);
+    void askAfterLook(const std::shared_ptr<TabResources>& tab, DiskState disk,
+                      std::function<void()> onSuccess);
     void askChanged(const std::shared_ptr<TabResources>& tab, const QString& filePath,
                     std::function<void()> onSuccess);
     void askGone(const std::shared_ptr<TabResources>& tab, const QString& filePath,
@@ -68,6 +71,12 @@ private:
     // tab's file changed outside since (also while the password was typed).
     void writeNote(const std::shared_ptr<TabResources>& tab, const QString& password,
                    std::function<void()> onSuccess, const std::optional<Answer>& answer);
+    void writeAfterLook(const std::shared_ptr<TabResources>& tab, const QString& password,
+                        std::function<void()> onSuccess, DiskState disk);
+    // A save waits for the look at its tab's file, which may search the store; only the
+    // latest save of a tab goes on once the look is done.
+    quint64 startLook(const std::shared_ptr<TabResources>& tab);
+    bool endLook(const std::shared_ptr<TabResources>& tab, quint64 look);
     // The outside-change question was answered.
     void writeAnswered(const std::shared_ptr<TabResources>& tab, const QString& password,
                        std::function<void()> onSuccess, SaveMode mode);
@@ -81,10 +90,14 @@ private:
     // follow what was written, and a toast says so.
     void finalizeSave(const SaveSnapshot& snapshot, int index, bool created);
     static QString updatedToast(const SaveSnapshot& snapshot);
+    // What the file holds now, to tell later whether it changed again meanwhile.
+    static FileFingerprint seenNow(const QString& path);
 
     FlowContext& context_;
     OutsideChangeWatch& outsideChanges_;
     CompareOpener compare_;
+    QHash<const TabResources*, quint64> looks_;
+    quint64 lastLook_ = 0;
 };
 
 } // namespace kelvara
