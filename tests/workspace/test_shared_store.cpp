@@ -437,7 +437,7 @@ private slots:
             row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         }
         QVERIFY(answerVerifyPassword(f.layer, QStringLiteral("password1")));
-        QCOMPARE(shown.size(), 1);
+        QTRY_COMPARE(shown.size(), 1);
         QCOMPARE(opened.size(), 0);
     }
 };
