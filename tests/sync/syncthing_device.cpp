@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkProxy>
@@ -47,12 +48,14 @@ QProcessEnvironment environmentFor(const QString& home) {
     return env;
 }
 
+// `port` 0: the device is never dialled, only answered ("dynamic" finds no address with
+// discovery off).
 QString deviceElement(const QString& id, const QString& name, int port) {
     return QStringLiteral("  <device id=\"%1\" name=\"%2\" compression=\"metadata\" "
-                          "introducer=\"false\"><address>tcp://127.0.0.1:%3</address>"
+                          "introducer=\"false\"><address>%3</address>"
                           "<autoAcceptFolders>false</autoAcceptFolders></device>\n")
-        .arg(id, name)
-        .arg(port);
+        .arg(id, name,
+             port ? QStringLiteral("tcp://127.0.0.1:%1").arg(port) : QStringLiteral("dynamic"));
 }
 
 } // namespace
@@ -83,7 +86,7 @@ QString SyncthingDevice::create(const QString& name, const QString& home) {
 }
 
 QString SyncthingDevice::share(const QString& folderId, const QString& folder,
-                               const SyncthingDevice& other) {
+                               const SyncthingDevice& other, bool dials) {
     folder_ = folder;
     folderId_ = folderId;
     if (!QDir().mkpath(folder + QStringLiteral("/.stfolder")))
@@ -101,7 +104,8 @@ QString SyncthingDevice::share(const QString& folderId, const QString& folder,
                        "    <markerName>.stfolder</markerName>\n"
                        "  </folder>\n")
             .arg(folderId, folder, id_, other.id_) +
-        deviceElement(id_, name_, port_) + deviceElement(other.id_, other.name_, other.port_) +
+        deviceElement(id_, name_, port_) +
+        deviceElement(other.id_, other.name_, dials ? other.port_ : 0) +
         QStringLiteral("  <gui enabled=\"true\" tls=\"false\"><address>127.0.0.1:%1</address>"
                        "<apikey>%2</apikey></gui>\n"
                        "  <options>\n"
@@ -148,6 +152,23 @@ void SyncthingDevice::stop() {
         process_->kill();
     process_->waitForFinished(5000);
     process_.reset();
+}
+
+bool SyncthingDevice::listens() {
+    const std::optional<QByteArray> body = call("GET", QStringLiteral("/rest/system/status"));
+    if (!body)
+        return false;
+    const QJsonObject listeners = QJsonDocument::fromJson(*body)
+                                      .object()
+                                      .value(QStringLiteral("connectionServiceStatus"))
+                                      .toObject();
+    for (const QJsonValue& listener : listeners) {
+        const QJsonObject status = listener.toObject();
+        if (status.value(QStringLiteral("error")).toString().isEmpty() &&
+            !status.value(QStringLiteral("lanAddresses")).toArray().isEmpty())
+            return true;
+    }
+    return false;
 }
 
 std::optional<bool> SyncthingDevice::connectedTo(const SyncthingDevice& other) {

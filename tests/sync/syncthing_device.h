@@ -26,8 +26,12 @@ public:
 
     // Shares `folder` as `folderId` with `other`, and with no other device. A change made before
     // the file watcher has started (it starts after the folder's first scan) is never reported
-    // by the watcher: a rescan every two seconds finds it all the same.
-    QString share(const QString& folderId, const QString& folder, const SyncthingDevice& other);
+    // by the watcher: a rescan every two seconds finds it all the same. Only one of the two may
+    // dial (`dials`): Syncthing dials from its listening port, so two instances dialling each
+    // other at once make one TCP connection on which both wait for the other's TLS greeting,
+    // until a 20 s timeout.
+    QString share(const QString& folderId, const QString& folder, const SyncthingDevice& other,
+                  bool dials);
 
     bool start();
     void stop();
@@ -35,10 +39,14 @@ public:
     const QString& id() const { return id_; }
     const QString& folder() const { return folder_; }
 
+    // Whether the instance reports that it listens for connections (its REST API answers a
+    // moment after the start).
+    bool listens();
     // Whether the instance reports its connection to `other` as up; nothing while its REST API
     // does not answer (it listens a moment after the start).
     std::optional<bool> connectedTo(const SyncthingDevice& other);
-    // Pauses or resumes the connection to `other`; what failed, or an empty text.
+    // Pauses or resumes the connection to `other`; what failed, or an empty text. The one that
+    // is dialled resumes first, so that the first dial finds it ready.
     QString pause(const SyncthingDevice& other);
     QString resume(const SyncthingDevice& other);
     // Scans the folder now; returns once the instance has recorded what it found.

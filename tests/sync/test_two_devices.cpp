@@ -53,15 +53,25 @@ class TestTwoDevices : public QObject {
     std::unique_ptr<SyncthingDevice> a_;
     std::unique_ptr<SyncthingDevice> b_;
 
-    // Shares a fresh folder of each device as `folderId` (a folder id of its own for each test,
-    // so that nothing an earlier test left in the instances' databases applies), starts both
-    // instances and waits for them to connect; what failed, or an empty text.
-    QString pairUp(const QString& folderId, const QString& onA, const QString& onB) {
+    int folders_ = 0;
+
+    // Shares the workspace's folder `onA` with a fresh folder of B, under a folder id not used
+    // before (so that nothing an earlier test left in the instances' databases applies), starts
+    // both instances and waits for them to connect; what failed, or an empty text.
+    QString pairUp(const QString& onA) {
+        const QString folderId = QStringLiteral("notes-%1").arg(++folders_);
+        const QString onB = homes_.path() + QLatin1Char('/') + folderId;
         for (const QString& failure :
-             {a_->share(folderId, onA, *b_), b_->share(folderId, onB, *a_)})
+             {a_->share(folderId, onA, *b_, true), b_->share(folderId, onB, *a_, false)})
             if (!failure.isEmpty())
                 return failure;
-        if (!a_->start() || !b_->start())
+        // The one dialled first: a dial that finds nobody listening is tried again only
+        // five seconds later.
+        if (!b_->start())
+            return QStringLiteral("syncthing did not start");
+        if (!QTest::qWaitFor([&] { return b_->listens(); }, kSyncBoundMs))
+            return QStringLiteral("B never listened");
+        if (!a_->start())
             return QStringLiteral("syncthing did not start");
         return waitConnected(true) ? QString()
                                    : QStringLiteral("the two instances never connected");
@@ -124,13 +134,14 @@ private slots:
     }
 
     void followsTheOtherDevice();
+    void pausedPairResolvesToOneNote_data();
     void pausedPairResolvesToOneNote();
 };
 
 void TestTwoDevices::followsTheOtherDevice() {
     WorkspaceFixture f;
-    const QString bFolder = homes_.path() + QStringLiteral("/b-notes");
-    const QString paired = pairUp(QStringLiteral("notes"), f.storage, bFolder);
+    const QString paired = pairUp(f.storage);
+    const QString bFolder = b_->folder();
     QVERIFY2(paired.isEmpty(), qPrintable(paired));
     const QString onA = f.path(QStringLiteral("Shared.txt"));
     const QString onB = bFolder + QStringLiteral("/Shared.txt");
@@ -213,10 +224,19 @@ void TestTwoDevices::followsTheOtherDevice() {
 // note's name and the other as a conflict copy, on both devices. A's folder tree shows the copy
 // below its note; resolving it there, with the other version's line merged in, leaves one note
 // on both devices that holds both edits.
+void TestTwoDevices::pausedPairResolvesToOneNote_data() {
+    QTest::addColumn<bool>("otherSavesFirst");
+    // Syncthing keeps the later edit under the note's name: A's own file is then moved aside
+    // under its open tab, or B's copy arrives beside it.
+    QTest::newRow("B's later edit keeps the name") << false;
+    QTest::newRow("A's later edit keeps the name") << true;
+}
+
 void TestTwoDevices::pausedPairResolvesToOneNote() {
+    QFETCH(bool, otherSavesFirst);
     ScreenFixture f;
-    const QString bFolder = homes_.path() + QStringLiteral("/b-pair");
-    const QString paired = pairUp(QStringLiteral("pair"), f.storage, bFolder);
+    const QString paired = pairUp(f.storage);
+    const QString bFolder = b_->folder();
     QVERIFY2(paired.isEmpty(), qPrintable(paired));
     QVERIFY(f.waitForTree());
     NotesWorkspace& ws = *f.workspace;
@@ -241,12 +261,14 @@ void TestTwoDevices::pausedPairResolvesToOneNote() {
     for (const QString& failure : {a_->pause(*b_), b_->pause(*a_)})
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QVERIFY2(waitConnected(false), "the pair did not pause");
+    const QString savedOnB = otherSavesFirst ? saveOnB(onB, lineOfB) : QString();
+    QVERIFY2(savedOnB.isEmpty(), qPrintable(savedOnB));
     WorkspaceFixture::type(tab, QLatin1Char('\n') + lineOfA);
     ws._saveNote();
     QVERIFY(f.givePassword(kPassword));
     QVERIFY(saved.wait(10000) && saved.last().first().toBool());
-    const QString savedOnB = saveOnB(onB, lineOfB);
-    QVERIFY2(savedOnB.isEmpty(), qPrintable(savedOnB));
+    const QString savedLaterOnB = otherSavesFirst ? QString() : saveOnB(onB, lineOfB);
+    QVERIFY2(savedLaterOnB.isEmpty(), qPrintable(savedLaterOnB));
     // Each instance records its own edit before it hears of the other's.
     for (const QString& failure : {a_->scan(), b_->scan()})
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -256,7 +278,7 @@ void TestTwoDevices::pausedPairResolvesToOneNote() {
     QVERIFY2(textOfB.contains(lineOfB) && !textOfB.contains(lineOfA), qPrintable(textOfB));
 
     // Resumed, both devices end with the same note and the same one conflict copy of it.
-    for (const QString& failure : {a_->resume(*b_), b_->resume(*a_)})
+    for (const QString& failure : {b_->resume(*a_), a_->resume(*b_)})
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     QStringList copies;
     QVERIFY2(waitSynced(
@@ -276,10 +298,9 @@ void TestTwoDevices::pausedPairResolvesToOneNote() {
     // Nothing lost by the sync itself: one version under the note's name, the other in the copy.
     const QString noteText = decrypted(onA);
     const QString copyText = decrypted(copy);
-    QVERIFY2((noteText == textOfA && copyText == textOfB) ||
-                 (noteText == textOfB && copyText == textOfA),
-             qPrintable(noteText + QStringLiteral(" / ") + copyText));
-    const QString missing = noteText == textOfA ? lineOfB : lineOfA;
+    QCOMPARE(noteText, otherSavesFirst ? textOfA : textOfB);
+    QCOMPARE(copyText, otherSavesFirst ? textOfB : textOfA);
+    const QString missing = otherSavesFirst ? lineOfB : lineOfA;
 
     // A's tree shows the copy as a row below its note, counted on the note's row, and not as a
     // note of its own.
