@@ -355,7 +355,7 @@ void TestTwoDevices::pausedPairResolvesToOneNote() {
                             Sandbox::readFile(onA) == Sandbox::readFile(onB);
                  },
                  QStringLiteral("List.txt")),
-             "the resolved note did not reach B");
+             "not one note, the same on both devices, after the resolve");
     const QString merged = decrypted(onB);
     for (const QString& line : {QStringLiteral("Milk"), lineOfA, lineOfB})
         QVERIFY2(merged.contains(line), qPrintable(merged));
