@@ -223,6 +223,9 @@ std::optional<QByteArray> SyncthingDevice::call(const QByteArray& verb, const QS
         QUrl(QStringLiteral("http://127.0.0.1:%1").arg(guiPort_) + pathAndQuery));
     request.setRawHeader("X-API-Key", apiKey_.toLatin1());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/plain"));
+    // A kept-alive connection of an instance since stopped, or one the instance is closing as
+    // idle, would fail a request that is sent only once.
+    request.setRawHeader("Connection", "close");
     request.setTransferTimeout(kCallBoundMs);
     std::unique_ptr<QNetworkReply> reply(verb == "POST" ? network_.post(request, QByteArray())
                                                         : network_.get(request));

@@ -129,8 +129,9 @@ private slots:
         QVERIFY2(madeB.isEmpty(), qPrintable(madeB));
     }
     void cleanup() {
-        a_->stop();
-        b_->stop();
+        for (const auto& device : {a_.get(), b_.get()})
+            if (device)
+                device->stop();
     }
 
     void followsTheOtherDevice();
