@@ -1,5 +1,6 @@
 #include "moved_files.h"
 
+#include "conflict_copies.h"
 #include "folder_walk.h"
 #include "paths.h"
 #include "platform/platform.h"
@@ -33,7 +34,9 @@ public:
                                st) != 0 ||
             st.size != known_.size)
             return;
-        if (taken_.contains(path))
+        // A sync tool's conflict copy holds the note's old text by design: the note was not
+        // renamed to it, even when it is the one file with that text for a moment.
+        if (taken_.contains(path) || parseConflictCopyName(decodePath(entry.name)))
             return;
         try {
             if (fingerprintOf(readWholeFile(path), 0).sha256 == known_.sha256)

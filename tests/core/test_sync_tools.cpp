@@ -3,6 +3,7 @@
 // what stays on this device.
 #include "core/conflict_copies.h"
 #include "core/file_io.h"
+#include "core/moved_files.h"
 #include "core/sync_ignore.h"
 #include "core/sync_tools.h"
 
@@ -305,6 +306,34 @@ private slots:
         QTemporaryDir dir;
         writeBytes(dir.path() + QStringLiteral("/.stignore"), list);
         QCOMPARE(syncthing_ignore::keepsTemporaryFiles(dir.path()), keeps);
+    }
+
+    // A note that went is looked for under another name by its size and SHA-256; a sync tool's
+    // conflict copy holds the note's old text by design and is never taken for its new name.
+    void aMovedNoteIsNeverFoundInItsConflictCopy_data() {
+        QTest::addColumn<QStringList>("sameText"); // files holding the vanished note's bytes
+        QTest::addColumn<QString>("found");
+        QTest::newRow("renamed") << QStringList{"Work/Renamed.txt"} << "Work/Renamed.txt";
+        QTest::newRow("only a conflict copy")
+            << QStringList{"Shared.sync-conflict-20270102-110152-LP7W267.txt"} << "";
+        QTest::newRow("renamed, and a conflict copy")
+            << QStringList{"Shared (conflicted copy 2027-01-02 110152).txt", "Renamed.txt"}
+            << "Renamed.txt";
+        QTest::newRow("two candidates: none") << QStringList{"A.txt", "B.txt"} << "";
+    }
+    void aMovedNoteIsNeverFoundInItsConflictCopy() {
+        QFETCH(QStringList, sameText);
+        QFETCH(QString, found);
+        QTemporaryDir store;
+        QVERIFY(QDir(store.path()).mkpath(QStringLiteral("Work")));
+        const QByteArray bytes("U2FsdGVkX1+the note's own bytes");
+        for (const QString& rel : sameText)
+            writeBytes(store.filePath(rel), bytes);
+        writeBytes(store.filePath(QStringLiteral("Other.txt")),
+                   QByteArray(bytes).replace('U', 'V'));
+        const std::optional<QString> at =
+            findMovedFile(store.path(), fingerprintOf(bytes, 0), {}, nullptr);
+        QCOMPARE(at.value_or(QString()), found.isEmpty() ? QString() : store.filePath(found));
     }
 };
 
