@@ -7,9 +7,9 @@
 #include "workspace/compare_view.h"
 #include "workspace_fixture.h"
 
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTextEdit>
 
 using namespace kelvara;
 using namespace kelvara::test;
@@ -33,6 +33,7 @@ private slots:
     void copyResolvesToOneNote_data();
     void copyResolvesToOneNote();
     void gitMarkersOpenAsTwoVersions();
+    void mergeKeepsFormatting();
 };
 
 void TestResolveConflicts::copyResolvesToOneNote_data() {
@@ -137,6 +138,55 @@ void TestResolveConflicts::gitMarkersOpenAsTwoVersions() {
     QCOMPARE(Sandbox::readFile(note), theirs);
     QCOMPARE(opensslDecrypt(note, QStringLiteral("password1")),
              std::optional<QByteArray>(kCopyBody.toUtf8()));
+}
+
+// The merged note is the note's side as a rich document: its heading, bold text, link and list
+// stay, and text typed into a line takes that line's formatting.
+void TestResolveConflicts::mergeKeepsFormatting() {
+    WorkspaceFixture f;
+    const QString note = f.path(QStringLiteral("Shared.txt"));
+    const QString copy = f.path(kCopyName);
+    writeNoteFile(note, kFormattedBody, QStringLiteral("password1"));
+    writeNoteFile(copy,
+                  QString(kFormattedBody)
+                      .replace(QStringLiteral("\\nEggs\""), QStringLiteral("\\nEggs (six)\"")),
+                  QStringLiteral("password1"));
+    QSignalSpy shown(&f.ws->resolving(), &ResolveFlow::comparisonShown);
+    f.ws->resolveCopy(note, copy);
+    QVERIFY(answerVerifyPassword(f.layer, QStringLiteral("password1")));
+    QCOMPARE(shown.size(), 1);
+    auto* view = f.top<CompareView>();
+    QVERIFY(view);
+    QTextEdit* ours = view->oursText();
+    QTextCursor at = ours->document()->find(QStringLiteral("Eggs"));
+    QVERIFY(!at.isNull());
+    at.clearSelection();
+    ours->setTextCursor(at);
+    QTest::keyClicks(ours, QStringLiteral(" (six)"));
+    at = ours->document()->find(QStringLiteral("fresh"));
+    at.clearSelection();
+    ours->setTextCursor(at);
+    QTest::keyClicks(ours, QStringLiteral("est"));
+    button(view, QStringLiteral("keepOursButton"))->click();
+    auto* ask = f.top<ChoiceDialog>();
+    QVERIFY(ask);
+    QSignalSpy resolved(&f.ws->resolving(), &ResolveFlow::resolved);
+    ask->button(QStringLiteral("resolveButton"))->click();
+    QVERIFY(f.givePassword(QStringLiteral("password1")));
+    QTRY_COMPARE(resolved.size(), 1);
+    QVERIFY(!QFile::exists(copy));
+    const auto written = opensslDecrypt(note, QStringLiteral("password1"));
+    QVERIFY(written);
+    QCOMPARE(lineAttributesIn(*written, QStringLiteral("Groceries")),
+             std::optional<QByteArray>("{\"heading\":1}"));
+    QCOMPARE(runAttributesIn(*written, QStringLiteral("freshest")),
+             std::optional<QByteArray>("{\"b\":true}"));
+    QCOMPARE(runAttributesIn(*written, QStringLiteral("the shop")),
+             std::optional<QByteArray>("{\"a\":\"https://example.com/\"}"));
+    QCOMPARE(lineAttributesIn(*written, QStringLiteral("Eggs (six)")),
+             std::optional<QByteArray>("{\"block\":\"ul\"}"));
+    QCOMPARE(lineAttributesIn(*written, QStringLiteral("Bread")),
+             std::optional<QByteArray>("{\"block\":\"ul\"}"));
 }
 
 KELVARA_WIDGET_TEST_MAIN(TestResolveConflicts)

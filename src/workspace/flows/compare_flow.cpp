@@ -8,6 +8,7 @@
 #include "core/paths.h"
 #include "dialogs/choice_dialog.h"
 #include "dialogs/verify_password_form.h"
+#include "document/document_conversion.h"
 #include "document/editor_controller.h"
 #include "open_flow.h"
 #include "save_flow.h"
@@ -16,7 +17,6 @@
 #include "workspace/compare_view.h"
 
 #include <QFileInfo>
-#include <QTextCursor>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace kelvara {
@@ -141,6 +141,7 @@ void CompareFlow::showComparison(const std::shared_ptr<TabResources>& tab, const
     if (!context_.find(*tab))
         return;
     const QStringList ours = editorLines(*tab);
+    const QString oursBody = QString::fromUtf8(tab->currentJson());
     // A long note's lines are found and matched away from the window.
     QFuture<Prepared> prepared = QtConcurrent::run([ours, text = outside.plainText] {
         Prepared p;
@@ -149,7 +150,7 @@ void CompareFlow::showComparison(const std::shared_ptr<TabResources>& tab, const
         return p;
     });
     QPointer<CompareFlow> self(this);
-    deliverOnUiThread<Prepared>(prepared, this, [self, tab, outside, ours](Prepared p) {
+    deliverOnUiThread<Prepared>(prepared, this, [self, tab, outside, oursBody](Prepared p) {
         if (!self || !self->context_.find(*tab) || !self->context_.overlay())
             return;
         CompareView::Sides sides;
@@ -157,15 +158,16 @@ void CompareFlow::showComparison(const std::shared_ptr<TabResources>& tab, const
         sides.theirsTitle = tr("Changed outside Kelvara");
         sides.keepTheirs = tr("Keep Outside Version");
         sides.keepOurs = tr("Keep Mine");
-        sides.ours = ours;
-        sides.theirs = std::move(p.theirs);
+        sides.ours = oursBody;
+        sides.theirs = outside.plainText;
+        sides.theirsLines = std::move(p.theirs);
         sides.diff = std::move(p.diff);
         CompareView::Answers answers;
         answers.keepTheirs = [self, tab, outside] {
             if (self)
                 self->keepTheirs(tab, outside);
         };
-        answers.keepOurs = [self, tab, outside](const std::optional<QString>& edited) {
+        answers.keepOurs = [self, tab, outside](const std::optional<QByteArray>& edited) {
             if (self)
                 self->keepOurs(tab, outside, edited);
         };
@@ -217,14 +219,21 @@ void CompareFlow::reopenAs(const std::shared_ptr<TabResources>& tab, const Outsi
 }
 
 void CompareFlow::keepOurs(const std::shared_ptr<TabResources>& tab, const Outside& outside,
-                           const std::optional<QString>& edited) {
+                           const std::optional<QByteArray>& edited) {
     if (!context_.find(*tab) || !context_.overlay())
         return;
-    // What was typed in the comparison becomes the tab's body, as one step undo takes back.
+    // What was edited in the comparison becomes the tab's body with its formatting, as one
+    // step undo takes back.
     if (edited) {
-        QTextCursor cursor(tab->editorController()->document());
-        cursor.select(QTextCursor::Document);
-        cursor.insertText(*edited);
+        const FlowResult<> taken = attempt([&] {
+            editor::replaceDocument(*tab->editorController()->document(),
+                                    NoteDocument::parse(*edited));
+        });
+        if (!taken) {
+            context_.tell(taken.prefixed(tr("Cannot keep your version: ")));
+            context_.restoreFocus(tab);
+            return;
+        }
     }
     QPointer<CompareFlow> self(this);
     const FileFingerprint seen = outside.seen;

@@ -52,7 +52,7 @@ private:
     void showComparison(const std::shared_ptr<TabResources>& tab, const Outside& outside);
     void keepTheirs(const std::shared_ptr<TabResources>& tab, const Outside& outside);
     void keepOurs(const std::shared_ptr<TabResources>& tab, const Outside& outside,
-                  const std::optional<QString>& edited);
+                  const std::optional<QByteArray>& edited);
     void reopenAs(const std::shared_ptr<TabResources>& tab, const Outside& outside);
 
     FlowContext& context_;

@@ -32,15 +32,6 @@ QStringList documentLines(const QString& stored) {
     return text.split(QLatin1Char('\n'));
 }
 
-// A merged text, typed as plain lines, as a stored body.
-QString documentOf(const QString& plain) {
-    NoteDocument doc;
-    NoteOperation op;
-    op.text = plain.endsWith(QLatin1Char('\n')) ? plain : plain + QLatin1Char('\n');
-    doc.operations.push_back(op);
-    return QString::fromUtf8(doc.toJson());
-}
-
 QString fileName(const QString& path) {
     return displayText(QFileInfo(path).fileName());
 }
@@ -130,8 +121,9 @@ void ResolveFlow::show(const Pair& pair) {
     sides.theirsTitle = pair.second.label;
     sides.keepTheirs = pair.isCopy ? tr("Keep Copy") : tr("Keep Second");
     sides.keepOurs = pair.isCopy ? tr("Keep Note") : tr("Keep First");
-    sides.ours = first;
-    sides.theirs = second;
+    sides.ours = pair.first.text;
+    sides.theirs = pair.second.text;
+    sides.theirsLines = second;
     sides.diff = diffLines(first, second);
     QPointer<ResolveFlow> self(this);
     CompareView::Answers answers;
@@ -139,7 +131,7 @@ void ResolveFlow::show(const Pair& pair) {
         if (self)
             self->keep(pair, false, std::nullopt);
     };
-    answers.keepOurs = [self, pair](const std::optional<QString>& edited) {
+    answers.keepOurs = [self, pair](const std::optional<QByteArray>& edited) {
         if (self)
             self->keep(pair, true, edited);
     };
@@ -149,7 +141,7 @@ void ResolveFlow::show(const Pair& pair) {
     emit comparisonShown();
 }
 
-void ResolveFlow::keep(const Pair& pair, bool first, const std::optional<QString>& merged) {
+void ResolveFlow::keep(const Pair& pair, bool first, const std::optional<QByteArray>& merged) {
     if (!context_.overlay())
         return;
     const QString note = fileName(pair.notePath);
@@ -188,8 +180,9 @@ void ResolveFlow::keep(const Pair& pair, bool first, const std::optional<QString
         }
         PasswordDialog::open(self->context_.overlay(), [self, pair, merged](const QString& pw) {
             if (self)
-                self->finish(pair,
-                             EncryptionService::encryptText(documentOf(*merged), pw).toLatin1());
+                self->finish(
+                    pair,
+                    EncryptionService::encryptText(QString::fromUtf8(*merged), pw).toLatin1());
         });
     };
     auto* dialog = new ChoiceDialog(tr("Resolve Conflict"), message,

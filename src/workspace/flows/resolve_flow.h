@@ -46,7 +46,7 @@ private:
     };
     void askPasswords(Pair pair);
     void show(const Pair& pair);
-    void keep(const Pair& pair, bool first, const std::optional<QString>& merged);
+    void keep(const Pair& pair, bool first, const std::optional<QByteArray>& merged);
     // Writes `stored` (a note file's content) as the note's file, then removes the copy.
     void finish(const Pair& pair, const QByteArray& stored);
 
