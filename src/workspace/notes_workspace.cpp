@@ -10,7 +10,7 @@ NotesWorkspace::NotesWorkspace(AppScope& scope, OverlayLayer* overlay, QObject* 
       delete_(context_, close_), move_(context_, outsideChanges_),
       contentSearch_(context_, open_, search_), import_(context_),
 
-      compare_(context_, open_, save_, close_), resolve_(context_) {
+      compare_(context_, open_, save_, close_), resolve_(context_, open_, close_) {
     open_.setGitConflictOpener([this](const QString& path, const GitConflict& conflict) {
         resolve_.resolveGitConflict(path, conflict);
     });

@@ -4,6 +4,7 @@
 #include "common/widget_test_main.h"
 #include "core/encryption_service.h"
 #include "dialogs/choice_dialog.h"
+#include "session/unsaved_changes.h"
 #include "workspace/compare_view.h"
 #include "workspace_fixture.h"
 
@@ -34,6 +35,8 @@ private slots:
     void copyResolvesToOneNote();
     void gitMarkersOpenAsTwoVersions();
     void mergeKeepsFormatting();
+    void openTabsFollowTheResult_data();
+    void openTabsFollowTheResult();
 };
 
 void TestResolveConflicts::copyResolvesToOneNote_data() {
@@ -187,6 +190,93 @@ void TestResolveConflicts::mergeKeepsFormatting() {
              std::optional<QByteArray>("{\"block\":\"ul\"}"));
     QCOMPARE(lineAttributesIn(*written, QStringLiteral("Bread")),
              std::optional<QByteArray>("{\"block\":\"ul\"}"));
+}
+
+void TestResolveConflicts::openTabsFollowTheResult_data() {
+    QTest::addColumn<QString>("keep"); // keepOursButton, keepTheirsButton, or "merge"
+    QTest::addColumn<bool>("marked");  // the note's file changed outside since its tab opened
+    QTest::addColumn<bool>("edited");  // the open tabs of the pair hold unsaved edits
+    QTest::addColumn<bool>("copyTab"); // a tab is open on the copy too
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("merged") << "merge" << false << false << false << "Milk\nEggs\nTea";
+    QTest::newRow("copy kept, marked tab, copy's tab")
+        << "keepTheirsButton" << true << false << true << "Milk\nButter\nEggs";
+    QTest::newRow("note kept, its edits discarded after the question")
+        << "keepOursButton" << false << true << false << "Milk\nEggs";
+    QTest::newRow("copy kept, both tabs edited")
+        << "keepTheirsButton" << false << true << true << "Milk\nButter\nEggs";
+}
+
+// Kelvara wrote the note itself: its tab shows what was written at its place in the strip,
+// neither marked nor unsaved, so a later save cannot put a discarded text back; the copy's tab
+// closes.
+void TestResolveConflicts::openTabsFollowTheResult() {
+    QFETCH(QString, keep);
+    QFETCH(bool, marked);
+    QFETCH(bool, edited);
+    QFETCH(bool, copyTab);
+    QFETCH(QString, shown);
+    WorkspaceFixture f;
+    const QString other = f.path(QStringLiteral("Other.txt"));
+    const QString note = f.path(QStringLiteral("Shared.txt"));
+    const QString copy = f.path(kCopyName);
+    writeNoteFile(other, kBody, QStringLiteral("password1"));
+    writeNoteFile(note, marked ? kCopyBody : kNoteBody, QStringLiteral("password1"));
+    writeNoteFile(copy, kCopyBody, QStringLiteral("password1"));
+    QVERIFY(f.open(other, QStringLiteral("password1")));
+    QVERIFY(f.open(note, QStringLiteral("password1")));
+    const std::shared_ptr<TabResources> noteTab = f.active().resources;
+    if (copyTab)
+        QVERIFY(f.open(copy, QStringLiteral("password1")));
+    if (edited) {
+        for (const OpenNote& tab : f.state().openNotes)
+            if (tab.filePath != other)
+                WorkspaceFixture::type(tab, QStringLiteral(" mine"));
+    }
+    if (marked) {
+        // The other device's version arrives as the note, this one's text as the copy.
+        writeNoteFile(note, kNoteBody, QStringLiteral("password1"));
+        f.ws->checkOpenFiles();
+        QCOMPARE(noteTab->diskState(), DiskState::Changed);
+    }
+
+    QSignalSpy shownSpy(&f.ws->resolving(), &ResolveFlow::comparisonShown);
+    f.ws->resolveCopy(note, copy);
+    QVERIFY(answerVerifyPassword(f.layer, QStringLiteral("password1")));
+    QCOMPARE(shownSpy.size(), 1);
+    auto* view = f.top<CompareView>();
+    QVERIFY(view);
+    if (keep == QLatin1String("merge")) {
+        QTextCursor cursor(view->oursText()->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QStringLiteral("\nTea"));
+        keep = QStringLiteral("keepOursButton");
+    }
+    const bool merged = view->oursText()->toPlainText().contains(QStringLiteral("Tea"));
+    button(view, keep)->click();
+    auto* ask = f.top<ChoiceDialog>();
+    QVERIFY(ask);
+    // Unsaved edits go only after the question says so.
+    QCOMPARE(ask->messageLabel()->text().contains(QStringLiteral("not saved")), edited);
+    QSignalSpy resolved(&f.ws->resolving(), &ResolveFlow::resolved);
+    ask->button(QStringLiteral("resolveButton"))->click();
+    if (merged)
+        QVERIFY(f.givePassword(QStringLiteral("password1")));
+    QTRY_COMPARE(resolved.size(), 1);
+
+    QCOMPARE(f.state().openNotes.size(), 2);
+    const OpenNote& tab = f.state().openNotes.at(1);
+    QVERIFY(tab.resources == noteTab);
+    QCOMPARE(tab.filePath, std::optional<QString>(note));
+    QCOMPARE(tab.editorController()->document()->toPlainText(), shown);
+    QVERIFY(!_hasUnsavedChanges(tab));
+    QCOMPARE(noteTab->diskState(), DiskState::Unchanged);
+    f.ws->checkOpenFiles();
+    QCOMPARE(noteTab->diskState(), DiskState::Unchanged);
+    // A save goes straight to its password: no question about a change made outside.
+    f.ws->switchToTab(1);
+    f.ws->_saveNote();
+    QVERIFY(f.top<PasswordDialog>());
 }
 
 KELVARA_WIDGET_TEST_MAIN(TestResolveConflicts)

@@ -1,5 +1,6 @@
 #include "resolve_flow.h"
 
+#include "close_flow.h"
 #include "core/debug_log.h"
 #include "core/encryption_service.h"
 #include "core/errors.h"
@@ -11,6 +12,8 @@
 #include "dialogs/password_dialog.h"
 #include "dialogs/verify_password_form.h"
 #include "document/line_diff.h"
+#include "open_flow.h"
+#include "session/unsaved_changes.h"
 
 #include <QFileInfo>
 
@@ -38,8 +41,9 @@ QString fileName(const QString& path) {
 
 } // namespace
 
-ResolveFlow::ResolveFlow(FlowContext& context, QObject* parent)
-    : QObject(parent), context_(context) {}
+ResolveFlow::ResolveFlow(FlowContext& context, OpenFlow& opening, CloseFlow& closing,
+                         QObject* parent)
+    : QObject(parent), context_(context), opening_(opening), closing_(closing) {}
 
 void ResolveFlow::resolveCopy(const QString& notePath, const QString& copyPath) {
     Pair pair;
@@ -169,20 +173,22 @@ void ResolveFlow::keep(const Pair& pair, bool first, const std::optional<QByteAr
                       .arg(note, kept.label.toLower(), dropped.label.toLower());
         action = tr("Keep %1").arg(kept.label);
     }
+    if (const QString unsaved = unsavedInTabs(pair); !unsaved.isEmpty())
+        message += QLatin1Char(' ') + unsaved;
     QPointer<ResolveFlow> self(this);
     auto go = [self, pair, first, merged] {
         if (!self)
             return;
         if (!merged) {
             const Version& k = first ? pair.first : pair.second;
-            self->finish(pair, k.note.content.toLatin1());
+            self->finish(pair, k.note.content.toLatin1(), k.text);
             return;
         }
         PasswordDialog::open(self->context_.overlay(), [self, pair, merged](const QString& pw) {
-            if (self)
-                self->finish(
-                    pair,
-                    EncryptionService::encryptText(QString::fromUtf8(*merged), pw).toLatin1());
+            if (!self)
+                return;
+            const QString text = QString::fromUtf8(*merged);
+            self->finish(pair, EncryptionService::encryptText(text, pw).toLatin1(), text);
         });
     };
     auto* dialog = new ChoiceDialog(tr("Resolve Conflict"), message,
@@ -191,7 +197,7 @@ void ResolveFlow::keep(const Pair& pair, bool first, const std::optional<QByteAr
     context_.overlay()->showDialog(dialog);
 }
 
-void ResolveFlow::finish(const Pair& pair, const QByteArray& stored) {
+void ResolveFlow::finish(const Pair& pair, const QByteArray& stored, const QString& text) {
     // The note's file is written in full before the copy goes: a failed write leaves both.
     const bool sameFile = !pair.isCopy || stored == pair.first.note.content.toLatin1();
     const FlowResult<> done = attempt([&] {
@@ -206,8 +212,48 @@ void ResolveFlow::finish(const Pair& pair, const QByteArray& stored) {
         return;
     }
     debugLog(QStringLiteral("Conflict resolved: ") + pair.notePath);
+    Note written = pair.first.note;
+    written.content = QString::fromLatin1(stored);
+    written.filePath = pair.notePath;
+    followInTabs(pair, written, text);
     context_.toastSuccess(tr("Conflict resolved"));
     emit resolved(pair.notePath);
+}
+
+QList<OpenNote> ResolveFlow::tabsOf(const Pair& pair) const {
+    QList<OpenNote> tabs;
+    for (const OpenNote& tab : context_.state().openNotes) {
+        if (tab.filePath &&
+            (*tab.filePath == pair.notePath || (pair.isCopy && *tab.filePath == pair.second.path)))
+            tabs.append(tab);
+    }
+    return tabs;
+}
+
+QString ResolveFlow::unsavedInTabs(const Pair& pair) const {
+    QStringList titles;
+    for (const OpenNote& tab : tabsOf(pair)) {
+        if (_hasUnsavedChanges(tab))
+            titles << QStringLiteral("\"%1\"").arg(fileName(*tab.filePath));
+    }
+    if (titles.isEmpty())
+        return {};
+    return tr("The changes not saved in the open tab of %1 are discarded.")
+        .arg(titles.join(tr(" and ")));
+}
+
+void ResolveFlow::followInTabs(const Pair& pair, const Note& written, const QString& text) {
+    for (const OpenNote& tab : tabsOf(pair)) {
+        if (!context_.find(*tab.resources))
+            continue;
+        if (*tab.filePath == pair.notePath &&
+            opening_.showWritten(tab.resources, written, pair.notePath, text))
+            continue;
+        closing_.closeTab(tab.resources);
+        // A text the tab cannot take in place opens afresh, as opening the note shows it.
+        if (*tab.filePath == pair.notePath)
+            opening_.openVerifiedNote(written, pair.notePath, text);
+    }
 }
 
 } // namespace kelvara

@@ -11,15 +11,21 @@
 
 namespace kelvara {
 
+class CloseFlow;
+class OpenFlow;
+
 // Two versions of one note that a sync tool or git left, brought back to one: a note and a
 // conflict copy beside it, or the two sides of git's markers inside the note's file. Both are
 // shown in the comparison (one password, a second one only when the other version does not
 // open with it); the user keeps one, or merges them on the left. The version not kept goes only
-// after a question that names it: a conflict copy is then removed.
+// after a question that names it: a conflict copy is then removed. A tab open on the note then
+// shows the result, and one open on the copy closes; what they held unsaved is given up only
+// after the same question says so.
 class ResolveFlow : public QObject {
     Q_OBJECT
 public:
-    explicit ResolveFlow(FlowContext& context, QObject* parent = nullptr);
+    ResolveFlow(FlowContext& context, OpenFlow& opening, CloseFlow& closing,
+                QObject* parent = nullptr);
 
     void resolveCopy(const QString& notePath, const QString& copyPath);
     void resolveGitConflict(const QString& notePath, const GitConflict& conflict);
@@ -47,10 +53,19 @@ private:
     void askPasswords(Pair pair);
     void show(const Pair& pair);
     void keep(const Pair& pair, bool first, const std::optional<QByteArray>& merged);
-    // Writes `stored` (a note file's content) as the note's file, then removes the copy.
-    void finish(const Pair& pair, const QByteArray& stored);
+    // Writes `stored` (a note file's content, deciphered `text`) as the note's file, then
+    // removes the copy.
+    void finish(const Pair& pair, const QByteArray& stored, const QString& text);
+    // The open tabs that stand for either file of the pair, and a sentence about what those
+    // hold unsaved, empty when nothing.
+    QList<OpenNote> tabsOf(const Pair& pair) const;
+    QString unsavedInTabs(const Pair& pair) const;
+    // The tabs follow what was written: the note's show it, the copy's close.
+    void followInTabs(const Pair& pair, const Note& written, const QString& text);
 
     FlowContext& context_;
+    OpenFlow& opening_;
+    CloseFlow& closing_;
     QPointer<CompareView> view_;
 };
 
