@@ -51,6 +51,8 @@ void TestResolveConflicts::copyResolvesToOneNote_data() {
                             << "merge" << true;
     QTest::newRow("copy under another password") << "password2"
                                                  << "keepTheirsButton" << true;
+    QTest::newRow("note kept, copy under another password") << "password2"
+                                                            << "keepOursButton" << true;
     QTest::newRow("question cancelled, both stay") << "password1"
                                                    << "keepOursButton" << false;
 }
@@ -92,6 +94,13 @@ void TestResolveConflicts::copyResolvesToOneNote() {
     // The question names the copy that goes.
     QVERIFY2(ask->messageLabel()->text().contains(kCopyName),
              qPrintable(ask->messageLabel()->text()));
+    // Keeping a copy that opened with its own password changes the note's: said before and
+    // after, never otherwise.
+    const bool passwordChanges =
+        copyPassword != QLatin1String("password1") && keep == QLatin1String("keepTheirsButton");
+    QCOMPARE(ask->messageLabel()->text().contains(
+                 QStringLiteral("The note then opens with the copy's password.")),
+             passwordChanges);
     if (!confirm) {
         ask->cancelButton()->click();
         QCOMPARE(Sandbox::readFile(note), noteBytes);
@@ -104,6 +113,9 @@ void TestResolveConflicts::copyResolvesToOneNote() {
         QVERIFY(f.givePassword(QStringLiteral("password3")));
     QTRY_COMPARE(resolved.size(), 1);
     QVERIFY(!QFile::exists(copy));
+    QCOMPARE(f.toasts().contains(
+                 QStringLiteral("Conflict resolved. The note now opens with the copy's password.")),
+             passwordChanges);
     if (merged) {
         const auto text = opensslDecrypt(note, QStringLiteral("password3"));
         QVERIFY(text && text->contains("Milk\\nEggs\\nTea"));

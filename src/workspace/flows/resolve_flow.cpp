@@ -110,6 +110,7 @@ void ResolveFlow::askPasswords(Pair pair) {
                                          if (!self)
                                              return;
                                          pair.second.text = text;
+                                         pair.secondPassword = true;
                                          self->show(pair);
                                      });
         });
@@ -173,6 +174,9 @@ void ResolveFlow::keep(const Pair& pair, bool first, const std::optional<QByteAr
                       .arg(note, kept.label.toLower(), dropped.label.toLower());
         action = tr("Keep %1").arg(kept.label);
     }
+    if (const QString password = passwordSentence(pair, first, merged.has_value(), false);
+        !password.isEmpty())
+        message += QLatin1Char(' ') + password;
     if (const QString unsaved = unsavedInTabs(pair); !unsaved.isEmpty())
         message += QLatin1Char(' ') + unsaved;
     QPointer<ResolveFlow> self(this);
@@ -181,14 +185,15 @@ void ResolveFlow::keep(const Pair& pair, bool first, const std::optional<QByteAr
             return;
         if (!merged) {
             const Version& k = first ? pair.first : pair.second;
-            self->finish(pair, k.note.content.toLatin1(), k.text);
+            self->finish(pair, k.note.content.toLatin1(), k.text,
+                         passwordSentence(pair, first, false, true));
             return;
         }
         PasswordDialog::open(self->context_.overlay(), [self, pair, merged](const QString& pw) {
             if (!self)
                 return;
             const QString text = QString::fromUtf8(*merged);
-            self->finish(pair, EncryptionService::encryptText(text, pw).toLatin1(), text);
+            self->finish(pair, EncryptionService::encryptText(text, pw).toLatin1(), text, {});
         });
     };
     auto* dialog = new ChoiceDialog(tr("Resolve Conflict"), message,
@@ -197,7 +202,19 @@ void ResolveFlow::keep(const Pair& pair, bool first, const std::optional<QByteAr
     context_.overlay()->showDialog(dialog);
 }
 
-void ResolveFlow::finish(const Pair& pair, const QByteArray& stored, const QString& text) {
+QString ResolveFlow::passwordSentence(const Pair& pair, bool first, bool merged, bool after) {
+    if (first || merged || !pair.secondPassword)
+        return {};
+    if (pair.isCopy)
+        return after ? tr("The note now opens with the copy's password.")
+                     : tr("The note then opens with the copy's password.");
+    const QString version = pair.second.label.toLower();
+    return after ? tr("The note now opens with the password of %1.").arg(version)
+                 : tr("The note then opens with the password of %1.").arg(version);
+}
+
+void ResolveFlow::finish(const Pair& pair, const QByteArray& stored, const QString& text,
+                         const QString& toast) {
     // The note's file is written in full before the copy goes: a failed write leaves both.
     const bool sameFile = !pair.isCopy || stored == pair.first.note.content.toLatin1();
     const FlowResult<> done = attempt([&] {
@@ -216,7 +233,8 @@ void ResolveFlow::finish(const Pair& pair, const QByteArray& stored, const QStri
     written.content = QString::fromLatin1(stored);
     written.filePath = pair.notePath;
     followInTabs(pair, written, text);
-    context_.toastSuccess(tr("Conflict resolved"));
+    context_.toastSuccess(toast.isEmpty() ? tr("Conflict resolved")
+                                          : tr("Conflict resolved. %1").arg(toast));
     emit resolved(pair.notePath);
 }
 

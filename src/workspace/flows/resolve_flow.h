@@ -49,13 +49,20 @@ private:
         Version first;  // the note's own version, or git's first
         Version second; // the copy, or git's second
         bool isCopy = true;
+        // The second version opened only with a password of its own: keeping it changes the
+        // password the note opens with.
+        bool secondPassword = false;
     };
     void askPasswords(Pair pair);
     void show(const Pair& pair);
     void keep(const Pair& pair, bool first, const std::optional<QByteArray>& merged);
     // Writes `stored` (a note file's content, deciphered `text`) as the note's file, then
     // removes the copy.
-    void finish(const Pair& pair, const QByteArray& stored, const QString& text);
+    void finish(const Pair& pair, const QByteArray& stored, const QString& text,
+                const QString& toast);
+    // What keeping the second version does to the note's password, for the question and the
+    // toast; empty when it opens as before.
+    static QString passwordSentence(const Pair& pair, bool first, bool merged, bool after);
     // The open tabs that stand for either file of the pair, and a sentence about what those
     // hold unsaved, empty when nothing.
     QList<OpenNote> tabsOf(const Pair& pair) const;
