@@ -3,6 +3,7 @@
 // saved as a copy or discarded after a question.
 #include "common/widget_test_main.h"
 #include "dialogs/choice_dialog.h"
+#include "session/unsaved_changes.h"
 #include "workspace/compare_view.h"
 #include "workspace_fixture.h"
 
@@ -130,11 +131,18 @@ void TestCompareVersions::keepsOneVersionAndNeverDropsTheOther() {
         return;
     }
     if (dropped == QLatin1String("saveMineCopyButton")) {
+        // What the user chose to keep is shown, and their own text is in the copy it names.
         QVERIFY(c.f.givePassword(QStringLiteral("password3")));
-        QVERIFY(saved.wait(10000));
+        QTRY_VERIFY(
+            c.f.toasts().contains(QStringLiteral("Your version was saved as \"Shared (copy)\"")));
         QCOMPARE(Sandbox::readFile(c.file), c.theirBytes);
         const auto mine = opensslDecrypt(copy, QStringLiteral("password3"));
         QVERIFY(mine && mine->contains("and tea"));
+        QCOMPARE(c.f.state().openNotes.size(), 1);
+        QCOMPARE(c.f.active().filePath, std::optional<QString>(c.file));
+        QVERIFY(text(c.f.active()).contains(QStringLiteral("Butter")));
+        QVERIFY(!text(c.f.active()).contains(QStringLiteral("and tea")));
+        QVERIFY(!_hasUnsavedChanges(c.f.active()));
         return;
     }
     QVERIFY(c.f.givePassword(QStringLiteral("password1")));

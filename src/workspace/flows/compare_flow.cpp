@@ -7,6 +7,7 @@
 #include "core/note_repository.h"
 #include "core/paths.h"
 #include "dialogs/choice_dialog.h"
+#include "dialogs/password_dialog.h"
 #include "dialogs/verify_password_form.h"
 #include "document/document_conversion.h"
 #include "document/editor_controller.h"
@@ -14,8 +15,10 @@
 #include "save_flow.h"
 #include "session/ui_delivery.h"
 #include "session/unsaved_changes.h"
+#include "work_in_flight.h"
 #include "workspace/compare_view.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -198,9 +201,9 @@ void CompareFlow::keepTheirs(const std::shared_ptr<TabResources>& tab, const Out
                   self->reopenAs(tab, outside);
           }},
          {QStringLiteral("saveMineCopyButton"), tr("Save Mine as Copy"),
-          [self, tab] {
+          [self, tab, outside] {
               if (self)
-                  self->saving_.saveCopy(tab, {});
+                  self->saveMineAsCopy(tab, outside);
           }}},
         [self, tab] {
             if (self)
@@ -210,10 +213,48 @@ void CompareFlow::keepTheirs(const std::shared_ptr<TabResources>& tab, const Out
     context_.overlay()->showDialog(dialog);
 }
 
+void CompareFlow::saveMineAsCopy(const std::shared_ptr<TabResources>& tab, const Outside& outside) {
+    if (!context_.find(*tab) || !context_.overlay())
+        return;
+    QPointer<CompareFlow> self(this);
+    PasswordDialog::open(context_.overlay(), [self, tab, outside](const QString& password) {
+        if (!self || !self->context_.find(*tab))
+            return;
+        const QString folder = QFileInfo(outside.path).path();
+        const QString title =
+            SaveFlow::freeCopyTitle(folder, tab->titleController()->text().trimmed());
+        const Note copy{std::nullopt, title, QString::fromUtf8(tab->currentJson()),
+                        QDateTime::currentDateTime(), QString()};
+        WorkInFlight& work = self->context_.work();
+        work.saveStarted(tab.get());
+        whenFinished<bool>(
+            self->context_.viewModel().insertNote(copy, password, folder), self,
+            [self, tab, outside, title](const QFuture<bool>& done) {
+                if (!self)
+                    return;
+                self->context_.work().saveEnded(tab.get());
+                if (const auto written = attempt([&done] { return done.result(); }); !written) {
+                    self->context_.tell(written.prefixed(tr("Error saving the copy: ")));
+                    self->context_.restoreFocus(tab);
+                    self->context_.work().reportIfIdle();
+                    return;
+                }
+                debugLog(QStringLiteral("Own version kept as a copy beside: ") + outside.path);
+                self->reopenAs(tab, outside);
+                self->context_.toastSuccess(tr("Your version was saved as \"%1\"").arg(title));
+                self->context_.work().reportIfIdle();
+            });
+    });
+}
+
 void CompareFlow::reopenAs(const std::shared_ptr<TabResources>& tab, const Outside& outside) {
     if (!context_.find(*tab))
         return;
     debugLog(QStringLiteral("Own version discarded for the one on disk: ") + outside.path);
+    if (opening_.showAsStored(tab, outside.note, outside.path, outside.plainText)) {
+        context_.restoreFocus(tab);
+        return;
+    }
     closing_.closeTab(tab);
     opening_.openVerifiedNote(outside.note, outside.path, outside.plainText);
 }

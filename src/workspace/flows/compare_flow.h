@@ -53,6 +53,9 @@ private:
     void keepTheirs(const std::shared_ptr<TabResources>& tab, const Outside& outside);
     void keepOurs(const std::shared_ptr<TabResources>& tab, const Outside& outside,
                   const std::optional<QByteArray>& edited);
+    // The user's version saved as a copy beside the note, after its password; then the tab
+    // shows the other version.
+    void saveMineAsCopy(const std::shared_ptr<TabResources>& tab, const Outside& outside);
     void reopenAs(const std::shared_ptr<TabResources>& tab, const Outside& outside);
 
     FlowContext& context_;

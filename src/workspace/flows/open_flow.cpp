@@ -129,8 +129,8 @@ void OpenFlow::openVerifiedNote(const Note& note, const QString& path, const QSt
         });
 }
 
-bool OpenFlow::showWritten(const std::shared_ptr<TabResources>& tab, const Note& note,
-                           const QString& path, const QString& plainText) {
+bool OpenFlow::showAsStored(const std::shared_ptr<TabResources>& tab, const Note& note,
+                            const QString& path, const QString& plainText) {
     const FlowContext::FoundTab found = context_.find(*tab);
     if (!found || tab->editorController()->isReadOnly() || plainText.size() > kOpenAtOnce)
         return false;
@@ -157,7 +157,7 @@ bool OpenFlow::showWritten(const std::shared_ptr<TabResources>& tab, const Note&
     OpenNote next = found.record.copyWith(savedContent, note);
     next.filePath = path;
     context_.notifier().updateOpenNote(found.index, next);
-    debugLog(QStringLiteral("Tab shows the note as written: ") + path);
+    debugLog(QStringLiteral("Tab shows the note as stored: ") + path);
     return true;
 }
 

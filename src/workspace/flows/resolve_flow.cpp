@@ -265,7 +265,7 @@ void ResolveFlow::followInTabs(const Pair& pair, const Note& written, const QStr
         if (!context_.find(*tab.resources))
             continue;
         if (*tab.filePath == pair.notePath &&
-            opening_.showWritten(tab.resources, written, pair.notePath, text))
+            opening_.showAsStored(tab.resources, written, pair.notePath, text))
             continue;
         closing_.closeTab(tab.resources);
         // A text the tab cannot take in place opens afresh, as opening the note shows it.
