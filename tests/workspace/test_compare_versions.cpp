@@ -183,6 +183,13 @@ void TestCompareVersions::sidesAreMarkedAndReachedByKeyboard() {
     QCOMPARE(ours->extraSelections().size(), 1);
     for (QWidget* side : {static_cast<QWidget*>(ours), static_cast<QWidget*>(theirs)})
         QVERIFY(!QAccessible::queryAccessibleInterface(side)->text(QAccessible::Name).isEmpty());
+    // Tab leaves a side instead of typing into it.
+    ours->setFocus();
+    QTRY_VERIFY(ours->hasFocus());
+    const QString before = ours->toPlainText();
+    QTest::keyClick(ours, Qt::Key_Tab);
+    QVERIFY(!ours->hasFocus());
+    QCOMPARE(ours->toPlainText(), before);
     ours->setFocus();
     QTest::keyClick(ours, Qt::Key_Down, Qt::AltModifier);
     QCOMPARE(c.view->currentDifference(), 0);
@@ -246,8 +253,15 @@ void TestCompareVersions::keptVersionKeepsItsFormatting() {
              std::optional<QByteArray>("{\"block\":\"ul\"}"));
     QCOMPARE(lineAttributesIn(*written, QStringLiteral("Bread and tea")),
              std::optional<QByteArray>("{\"block\":\"ul\"}"));
-    // The tab shows what was saved, with nothing left unsaved.
-    QCOMPARE(c.f.active().editorController()->toJson(), *written);
+    // The tab shows what was saved, with nothing left unsaved; one undo step takes the kept
+    // version back out of it.
+    editor::EditorController* tab = c.f.active().editorController();
+    QCOMPARE(tab->toJson(), *written);
+    QVERIFY(!_hasUnsavedChanges(c.f.active()));
+    tab->undo();
+    QCOMPARE(tab->document()->toPlainText(),
+             QStringLiteral("Groceries\nBuy fresh milk at the shop\nEggs\nBread and tea"));
+    QCOMPARE(tab->document()->firstBlock().blockFormat().headingLevel(), 1);
 }
 
 KELVARA_WIDGET_TEST_MAIN(TestCompareVersions)
