@@ -174,6 +174,17 @@ void insertOperations(QTextCursor& cursor, const std::vector<NoteOperation>& ope
     cursor.endEditBlock();
 }
 
+void replaceDocument(QTextDocument& target, const NoteDocument& source) {
+    QTextCursor cursor(&target);
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    cursor.setBlockFormat(blockFormatFor(QByteArray()));
+    cursor.setBlockCharFormat(QTextCharFormat());
+    insert(cursor, source.operations, true);
+    cursor.endEditBlock();
+}
+
 QByteArray serializeDocument(const QTextDocument& document) {
     return writeDocument(document);
 }

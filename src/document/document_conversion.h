@@ -19,6 +19,10 @@ void loadDocument(QTextDocument& target, const NoteDocument& source);
 // cursor keeps the attributes its line had.
 void insertOperations(QTextCursor& cursor, const std::vector<NoteOperation>& operations);
 
+// Puts a stored document in place of everything a document holds, as one step that undo takes
+// back: a document that keeps its history (an open tab's) is changed, not filled afresh.
+void replaceDocument(QTextDocument& target, const NoteDocument& source);
+
 // The stored form of the whole document (ends with the final line break). A document filled by
 // loadDocument keeps each line's form between calls, so after an edit only the lines it touched
 // are written again.

@@ -1,11 +1,12 @@
 #include "compare_view.h"
 
+#include "document/editor_controller.h"
+#include "editor/editor_view.h"
 #include "style/theme.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QVBoxLayout>
@@ -18,22 +19,35 @@ namespace {
 constexpr int kTextHeight = 260;
 const QColor kChangedLine{0xFF, 0xF3, 0xC4};
 
-QPlainTextEdit* makeSide(const QString& objectName, const QString& name, const QString& text,
-                         bool readOnly) {
-    auto* edit = new QPlainTextEdit;
+// A decrypted body that is no document (written by another program) is shown as its text.
+editor::EditorController* documentFor(const QString& stored, QObject* parent) {
+    try {
+        return editor::EditorController::fromJson(stored, parent);
+    } catch (const std::exception&) {
+        NoteDocument plain;
+        NoteOperation line;
+        line.text = stored.endsWith(QLatin1Char('\n')) ? stored : stored + QLatin1Char('\n');
+        plain.operations.push_back(line);
+        return new editor::EditorController(plain, parent);
+    }
+}
+
+editor::EditorView* makeSide(const QString& objectName, const QString& name,
+                             editor::EditorController* document, bool readOnly) {
+    auto* edit = new editor::EditorView(document);
     edit->setObjectName(objectName);
     edit->setAccessibleName(name);
-    edit->setPlainText(text);
     edit->setReadOnly(readOnly);
     if (readOnly)
         edit->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
-    edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    edit->setFrameShape(QFrame::StyledPanel);
+    edit->setLineWrapMode(QTextEdit::WidgetWidth);
     edit->setMinimumHeight(kTextHeight);
     edit->setTabChangesFocus(true);
     return edit;
 }
 
-void markLines(QPlainTextEdit* edit, const QList<bool>& changed) {
+void markLines(QTextEdit* edit, const QList<bool>& changed) {
     QList<QTextEdit::ExtraSelection> marks;
     QTextDocument* doc = edit->document();
     for (int i = 0; i < changed.size() && i < doc->blockCount(); ++i) {
@@ -48,15 +62,15 @@ void markLines(QPlainTextEdit* edit, const QList<bool>& changed) {
     edit->setExtraSelections(marks);
 }
 
-void showLine(QPlainTextEdit* edit, int line) {
+void showLine(QTextEdit* edit, int line) {
     const QTextBlock block =
         edit->document()->findBlockByNumber(std::min(line, edit->document()->blockCount() - 1));
     QTextCursor cursor(block);
     edit->setTextCursor(cursor);
-    edit->centerCursor();
+    edit->ensureCursorVisible();
 }
 
-QWidget* column(const QString& title, QPlainTextEdit* edit) {
+QWidget* column(const QString& title, QTextEdit* edit) {
     auto* box = new QWidget;
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -74,14 +88,14 @@ QWidget* column(const QString& title, QPlainTextEdit* edit) {
 } // namespace
 
 CompareView::CompareView(Sides sides, Answers answers, QWidget* parent)
-    : DialogCard(tr("Compare Versions"), 0.96, parent), theirsLines_(sides.theirs),
-      oursOriginal_(sides.ours.join(QLatin1Char('\n'))), diff_(std::move(sides.diff)),
-      answers_(std::move(answers)) {
+    : DialogCard(tr("Compare Versions"), 0.96, parent), theirsLines_(std::move(sides.theirsLines)),
+      diff_(std::move(sides.diff)), answers_(std::move(answers)),
+      oursDocument_(documentFor(sides.ours, this)),
+      theirsDocument_(documentFor(sides.theirs, this)), oursLoaded_(oursDocument_->toJson()) {
     setObjectName(QStringLiteral("compareView"));
     setAccessibleName(tr("Compare Versions"));
-    ours_ = makeSide(QStringLiteral("oursText"), sides.oursTitle, oursOriginal_, false);
-    theirs_ = makeSide(QStringLiteral("theirsText"), sides.theirsTitle,
-                       sides.theirs.join(QLatin1Char('\n')), true);
+    ours_ = makeSide(QStringLiteral("oursText"), sides.oursTitle, oursDocument_, false);
+    theirs_ = makeSide(QStringLiteral("theirsText"), sides.theirsTitle, theirsDocument_, true);
     auto* hint = new QLabel(tr("Differing lines are marked. Alt+Down and Alt+Up move between "
                                "them. You may edit your version before you keep it."));
     hint->setWordWrap(true);
@@ -125,10 +139,10 @@ CompareView::CompareView(Sides sides, Answers answers, QWidget* parent)
     connect(cancel, &QPushButton::clicked, this, [this] { closeRequested(); });
     connect(keepTheirs, &QPushButton::clicked, this, [this] { finish(answers_.keepTheirs); });
     connect(keepOurs, &QPushButton::clicked, this, [this] {
-        const QString text = ours_->toPlainText();
-        std::optional<QString> edited;
-        if (text != oursOriginal_)
-            edited = text;
+        const QByteArray now = oursDocument_->toJson();
+        std::optional<QByteArray> edited;
+        if (now != oursLoaded_)
+            edited = now;
         auto onKeep = answers_.keepOurs;
         finish([onKeep, edited] {
             if (onKeep)
@@ -139,9 +153,17 @@ CompareView::CompareView(Sides sides, Answers answers, QWidget* parent)
     rediffTimer_.setSingleShot(true);
     rediffTimer_.setInterval(250);
     connect(&rediffTimer_, &QTimer::timeout, this, &CompareView::rediff);
-    connect(ours_, &QPlainTextEdit::textChanged, &rediffTimer_, qOverload<>(&QTimer::start));
+    connect(ours_, &QTextEdit::textChanged, &rediffTimer_, qOverload<>(&QTimer::start));
     remark();
     setFocusProxy(ours_);
+}
+
+QTextEdit* CompareView::oursText() const {
+    return ours_;
+}
+
+QTextEdit* CompareView::theirsText() const {
+    return theirs_;
 }
 
 void CompareView::remark() {

@@ -9,7 +9,7 @@ NotesWorkspace::NotesWorkspace(AppScope& scope, OverlayLayer* overlay, QObject* 
       search_(context_), open_(context_), save_(context_, outsideChanges_), close_(context_, save_),
       delete_(context_, close_), move_(context_, outsideChanges_),
       contentSearch_(context_, open_, search_), import_(context_), passwords_(context_),
-      compare_(context_, open_, save_, passwords_), resolve_(context_, passwords_) {
+      compare_(context_, open_, save_, passwords_), resolve_(context_, passwords_, open_, close_) {
     open_.setGitConflictOpener([this](const QString& path, const GitConflict& conflict) {
         resolve_.resolveGitConflict(path, conflict);
     });

@@ -3,14 +3,15 @@
 // saved as a copy or discarded after a question.
 #include "common/widget_test_main.h"
 #include "dialogs/choice_dialog.h"
+#include "session/unsaved_changes.h"
 #include "workspace/compare_view.h"
 #include "workspace_fixture.h"
 
 #include <QAccessible>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTextBlock>
+#include <QTextEdit>
 
 using namespace kelvara;
 using namespace kelvara::test;
@@ -33,6 +34,7 @@ private slots:
     void keepsOneVersionAndNeverDropsTheOther_data();
     void keepsOneVersionAndNeverDropsTheOther();
     void sidesAreMarkedAndReachedByKeyboard();
+    void keptVersionKeepsItsFormatting();
 };
 
 namespace {
@@ -42,15 +44,17 @@ namespace {
 struct Compared {
     WorkspaceFixture f;
     QString file = f.path(QStringLiteral("Shared.txt"));
+    QString mine = kMine;
+    QString theirs = kTheirs;
     QByteArray theirBytes;
     CompareView* view = nullptr;
 
     bool start() {
-        writeNoteFile(file, kMine, QStringLiteral("password1"));
+        writeNoteFile(file, mine, QStringLiteral("password1"));
         if (!f.open(file, QStringLiteral("password1")))
             return false;
         WorkspaceFixture::type(f.active(), QStringLiteral(" and tea"));
-        writeNoteFile(file, kTheirs, QStringLiteral("password2"));
+        writeNoteFile(file, theirs, QStringLiteral("password2"));
         theirBytes = Sandbox::readFile(file);
         f.ws->_saveNote();
         auto* ask = f.top<ChoiceDialog>();
@@ -127,11 +131,18 @@ void TestCompareVersions::keepsOneVersionAndNeverDropsTheOther() {
         return;
     }
     if (dropped == QLatin1String("saveMineCopyButton")) {
+        // What the user chose to keep is shown, and their own text is in the copy it names.
         QVERIFY(c.f.givePassword(QStringLiteral("password3")));
-        QVERIFY(saved.wait(10000));
+        QTRY_VERIFY(
+            c.f.toasts().contains(QStringLiteral("Your version was saved as \"Shared (copy)\"")));
         QCOMPARE(Sandbox::readFile(c.file), c.theirBytes);
         const auto mine = opensslDecrypt(copy, QStringLiteral("password3"));
         QVERIFY(mine && mine->contains("and tea"));
+        QCOMPARE(c.f.state().openNotes.size(), 1);
+        QCOMPARE(c.f.active().filePath, std::optional<QString>(c.file));
+        QVERIFY(text(c.f.active()).contains(QStringLiteral("Butter")));
+        QVERIFY(!text(c.f.active()).contains(QStringLiteral("and tea")));
+        QVERIFY(!_hasUnsavedChanges(c.f.active()));
         return;
     }
     QVERIFY(c.f.givePassword(QStringLiteral("password1")));
@@ -149,8 +160,8 @@ void TestCompareVersions::keepsOneVersionAndNeverDropsTheOther() {
 void TestCompareVersions::sidesAreMarkedAndReachedByKeyboard() {
     Compared c;
     QVERIFY(c.start());
-    QPlainTextEdit* ours = c.view->oursText();
-    QPlainTextEdit* theirs = c.view->theirsText();
+    QTextEdit* ours = c.view->oursText();
+    QTextEdit* theirs = c.view->theirsText();
     // At the smallest window every control is in sight and each side keeps room to read.
     c.f.window->resize(800, 560);
     QTRY_COMPARE(c.f.window->size(), QSize(800, 560));
@@ -172,6 +183,13 @@ void TestCompareVersions::sidesAreMarkedAndReachedByKeyboard() {
     QCOMPARE(ours->extraSelections().size(), 1);
     for (QWidget* side : {static_cast<QWidget*>(ours), static_cast<QWidget*>(theirs)})
         QVERIFY(!QAccessible::queryAccessibleInterface(side)->text(QAccessible::Name).isEmpty());
+    // Tab leaves a side instead of typing into it.
+    ours->setFocus();
+    QTRY_VERIFY(ours->hasFocus());
+    const QString before = ours->toPlainText();
+    QTest::keyClick(ours, Qt::Key_Tab);
+    QVERIFY(!ours->hasFocus());
+    QCOMPARE(ours->toPlainText(), before);
     ours->setFocus();
     QTest::keyClick(ours, Qt::Key_Down, Qt::AltModifier);
     QCOMPARE(c.view->currentDifference(), 0);
@@ -190,6 +208,60 @@ void TestCompareVersions::sidesAreMarkedAndReachedByKeyboard() {
     QTRY_VERIFY(!c.f.top<CompareView>());
     QCOMPARE(Sandbox::readFile(c.file), c.theirBytes);
     QVERIFY(text(c.f.active()).contains(QStringLiteral("and tea")));
+}
+
+// Text typed into the left side takes the formatting where it is typed, and every line the user
+// did not touch keeps its own: what is saved is the rich document, not its plain lines.
+void TestCompareVersions::keptVersionKeepsItsFormatting() {
+    Compared c;
+    c.mine = kFormattedBody;
+    c.theirs = QString(kFormattedBody)
+                   .replace(QStringLiteral("\\nEggs\""), QStringLiteral("\\nEggs (six)\""));
+    QVERIFY(c.start());
+    // The other version is shown with its formatting too.
+    QCOMPARE(c.view->theirsText()->document()->firstBlock().blockFormat().headingLevel(), 1);
+    QTextEdit* ours = c.view->oursText();
+    auto typeAt = [ours](const QString& after, const QString& typed) {
+        QTextCursor at(ours->document());
+        at = ours->document()->find(after, at);
+        QVERIFY(!at.isNull());
+        at.clearSelection();
+        ours->setTextCursor(at);
+        QTest::keyClicks(ours, typed);
+    };
+    typeAt(QStringLiteral("Groceries"), QStringLiteral(" for Sunday"));
+    typeAt(QStringLiteral("fresh"), QStringLiteral("est"));
+    QSignalSpy saved(c.f.ws.get(), &NotesWorkspace::saveFinished);
+    c.view->findChild<QPushButton*>(QStringLiteral("keepOursButton"))->click();
+    auto* ask = c.f.top<ChoiceDialog>();
+    QVERIFY(ask);
+    ask->button(QStringLiteral("replaceButton"))->click();
+    QVERIFY(c.f.givePassword(QStringLiteral("password1")));
+    QVERIFY(saved.wait(10000));
+    QVERIFY(saved.first().first().toBool());
+    const auto written = opensslDecrypt(c.file, QStringLiteral("password1"));
+    QVERIFY(written);
+    QCOMPARE(lineAttributesIn(*written, QStringLiteral("Groceries for Sunday")),
+             std::optional<QByteArray>("{\"heading\":1}"));
+    QCOMPARE(runAttributesIn(*written, QStringLiteral("freshest")),
+             std::optional<QByteArray>("{\"b\":true}"));
+    QCOMPARE(lineAttributesIn(*written, QStringLiteral("Buy freshest milk at the shop")),
+             std::optional<QByteArray>(QByteArray()));
+    QCOMPARE(runAttributesIn(*written, QStringLiteral("the shop")),
+             std::optional<QByteArray>("{\"a\":\"https://example.com/\"}"));
+    QCOMPARE(lineAttributesIn(*written, QStringLiteral("Eggs")),
+             std::optional<QByteArray>("{\"block\":\"ul\"}"));
+    QCOMPARE(lineAttributesIn(*written, QStringLiteral("Bread and tea")),
+             std::optional<QByteArray>("{\"block\":\"ul\"}"));
+    // The tab shows what was saved, with nothing left unsaved; one undo step takes the kept
+    // version back out of it.
+    editor::EditorController* tab = c.f.active().editorController();
+    QCOMPARE(tab->toJson(), *written);
+    QVERIFY(!_hasUnsavedChanges(c.f.active()));
+    tab->undo();
+    QCOMPARE(tab->document()->toPlainText(),
+             QStringLiteral("Groceries\nBuy fresh milk at the shop\nEggs\nBread and tea"));
+    QCOMPARE(tab->document()->firstBlock().blockFormat().headingLevel(), 1);
 }
 
 KELVARA_WIDGET_TEST_MAIN(TestCompareVersions)

@@ -217,14 +217,17 @@ void TestReloadMarkedTab::aReloadedTabKeepsItsPlace() {
         QVERIFY(f.state().openNotes.at(1).sameTab(before.at(2)));
         return;
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!f.state().openNotes.at(1).sameTab(before.at(1)), 60000);
+    // A short note is shown again in the tab itself; a long one is made ready in a new tab
+    // that takes the old one's place.
+    QTRY_VERIFY_WITH_TIMEOUT(shownText(f).endsWith(QStringLiteral("other device")), 60000);
 
     const NotesScreenState& s = f.state();
     QCOMPARE(s.openNotes.size(), before.size());
     QCOMPARE(s.activeNoteIndex, 1);
     QVERIFY(s.openNotes.at(0).sameTab(before.at(0)));
     QVERIFY(s.openNotes.at(2).sameTab(before.at(2)));
-    QVERIFY(before.at(1).resources->isReleased());
+    QCOMPARE(s.openNotes.at(1).sameTab(before.at(1)), !longNote);
+    QCOMPARE(before.at(1).resources->isReleased(), longNote);
     const OpenNote& now = s.openNotes.at(1);
     QCOMPARE(now.filePath, std::optional<QString>(file));
     QCOMPARE(now.titleController()->text(), QStringLiteral("Shared"));

@@ -4,12 +4,13 @@
 #include "common/widget_test_main.h"
 #include "core/encryption_service.h"
 #include "dialogs/choice_dialog.h"
+#include "session/unsaved_changes.h"
 #include "workspace/compare_view.h"
 #include "workspace_fixture.h"
 
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTextEdit>
 
 using namespace kelvara;
 using namespace kelvara::test;
@@ -33,6 +34,9 @@ private slots:
     void copyResolvesToOneNote_data();
     void copyResolvesToOneNote();
     void gitMarkersOpenAsTwoVersions();
+    void mergeKeepsFormatting();
+    void openTabsFollowTheResult_data();
+    void openTabsFollowTheResult();
 };
 
 void TestResolveConflicts::copyResolvesToOneNote_data() {
@@ -47,6 +51,8 @@ void TestResolveConflicts::copyResolvesToOneNote_data() {
                             << "merge" << true;
     QTest::newRow("copy under another password") << "password2"
                                                  << "keepTheirsButton" << true;
+    QTest::newRow("note kept, copy under another password") << "password2"
+                                                            << "keepOursButton" << true;
     QTest::newRow("question cancelled, both stay") << "password1"
                                                    << "keepOursButton" << false;
 }
@@ -90,6 +96,13 @@ void TestResolveConflicts::copyResolvesToOneNote() {
     // The question names the copy that goes.
     QVERIFY2(ask->messageLabel()->text().contains(kCopyName),
              qPrintable(ask->messageLabel()->text()));
+    // Keeping a copy that opened with its own password changes the note's: said before and
+    // after, never otherwise.
+    const bool passwordChanges =
+        copyPassword != QLatin1String("password1") && keep == QLatin1String("keepTheirsButton");
+    QCOMPARE(ask->messageLabel()->text().contains(
+                 QStringLiteral("The note then opens with the copy's password.")),
+             passwordChanges);
     if (!confirm) {
         ask->cancelButton()->click();
         QCOMPARE(Sandbox::readFile(note), noteBytes);
@@ -102,6 +115,9 @@ void TestResolveConflicts::copyResolvesToOneNote() {
         QVERIFY(f.givePassword(QStringLiteral("password3")));
     QTRY_COMPARE(resolved.size(), 1);
     QVERIFY(!QFile::exists(copy));
+    QCOMPARE(f.toasts().contains(
+                 QStringLiteral("Conflict resolved. The note now opens with the copy's password.")),
+             passwordChanges);
     if (merged) {
         const auto text = opensslDecrypt(note, QStringLiteral("password3"));
         QVERIFY(text && text->contains("Milk\\nEggs\\nTea"));
@@ -139,6 +155,142 @@ void TestResolveConflicts::gitMarkersOpenAsTwoVersions() {
     QCOMPARE(Sandbox::readFile(note), theirs);
     QCOMPARE(opensslDecrypt(note, QStringLiteral("password1")),
              std::optional<QByteArray>(kCopyBody.toUtf8()));
+}
+
+// The merged note is the note's side as a rich document: its heading, bold text, link and list
+// stay, and text typed into a line takes that line's formatting.
+void TestResolveConflicts::mergeKeepsFormatting() {
+    WorkspaceFixture f;
+    const QString note = f.path(QStringLiteral("Shared.txt"));
+    const QString copy = f.path(kCopyName);
+    writeNoteFile(note, kFormattedBody, QStringLiteral("password1"));
+    writeNoteFile(copy,
+                  QString(kFormattedBody)
+                      .replace(QStringLiteral("\\nEggs\""), QStringLiteral("\\nEggs (six)\"")),
+                  QStringLiteral("password1"));
+    QSignalSpy shown(&f.ws->resolving(), &ResolveFlow::comparisonShown);
+    f.ws->resolveCopy(note, copy);
+    QVERIFY(answerVerifyPassword(f.layer, QStringLiteral("password1")));
+    QTRY_COMPARE(shown.size(), 1);
+    auto* view = f.top<CompareView>();
+    QVERIFY(view);
+    QTextEdit* ours = view->oursText();
+    QTextCursor at = ours->document()->find(QStringLiteral("Eggs"));
+    QVERIFY(!at.isNull());
+    at.clearSelection();
+    ours->setTextCursor(at);
+    QTest::keyClicks(ours, QStringLiteral(" (six)"));
+    at = ours->document()->find(QStringLiteral("fresh"));
+    at.clearSelection();
+    ours->setTextCursor(at);
+    QTest::keyClicks(ours, QStringLiteral("est"));
+    button(view, QStringLiteral("keepOursButton"))->click();
+    auto* ask = f.top<ChoiceDialog>();
+    QVERIFY(ask);
+    QSignalSpy resolved(&f.ws->resolving(), &ResolveFlow::resolved);
+    ask->button(QStringLiteral("resolveButton"))->click();
+    QVERIFY(f.givePassword(QStringLiteral("password1")));
+    QTRY_COMPARE(resolved.size(), 1);
+    QVERIFY(!QFile::exists(copy));
+    const auto written = opensslDecrypt(note, QStringLiteral("password1"));
+    QVERIFY(written);
+    QCOMPARE(lineAttributesIn(*written, QStringLiteral("Groceries")),
+             std::optional<QByteArray>("{\"heading\":1}"));
+    QCOMPARE(runAttributesIn(*written, QStringLiteral("freshest")),
+             std::optional<QByteArray>("{\"b\":true}"));
+    QCOMPARE(runAttributesIn(*written, QStringLiteral("the shop")),
+             std::optional<QByteArray>("{\"a\":\"https://example.com/\"}"));
+    QCOMPARE(lineAttributesIn(*written, QStringLiteral("Eggs (six)")),
+             std::optional<QByteArray>("{\"block\":\"ul\"}"));
+    QCOMPARE(lineAttributesIn(*written, QStringLiteral("Bread")),
+             std::optional<QByteArray>("{\"block\":\"ul\"}"));
+}
+
+void TestResolveConflicts::openTabsFollowTheResult_data() {
+    QTest::addColumn<QString>("keep"); // keepOursButton, keepTheirsButton, or "merge"
+    QTest::addColumn<bool>("marked");  // the note's file changed outside since its tab opened
+    QTest::addColumn<bool>("edited");  // the open tabs of the pair hold unsaved edits
+    QTest::addColumn<bool>("copyTab"); // a tab is open on the copy too
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("merged") << "merge" << false << false << false << "Milk\nEggs\nTea";
+    QTest::newRow("copy kept, marked tab, copy's tab")
+        << "keepTheirsButton" << true << false << true << "Milk\nButter\nEggs";
+    QTest::newRow("note kept, its edits discarded after the question")
+        << "keepOursButton" << false << true << false << "Milk\nEggs";
+    QTest::newRow("copy kept, both tabs edited")
+        << "keepTheirsButton" << false << true << true << "Milk\nButter\nEggs";
+}
+
+// Kelvara wrote the note itself: its tab shows what was written at its place in the strip,
+// neither marked nor unsaved, so a later save cannot put a discarded text back; the copy's tab
+// closes.
+void TestResolveConflicts::openTabsFollowTheResult() {
+    QFETCH(QString, keep);
+    QFETCH(bool, marked);
+    QFETCH(bool, edited);
+    QFETCH(bool, copyTab);
+    QFETCH(QString, shown);
+    WorkspaceFixture f;
+    const QString other = f.path(QStringLiteral("Other.txt"));
+    const QString note = f.path(QStringLiteral("Shared.txt"));
+    const QString copy = f.path(kCopyName);
+    writeNoteFile(other, kBody, QStringLiteral("password1"));
+    writeNoteFile(note, marked ? kCopyBody : kNoteBody, QStringLiteral("password1"));
+    writeNoteFile(copy, kCopyBody, QStringLiteral("password1"));
+    QVERIFY(f.open(other, QStringLiteral("password1")));
+    QVERIFY(f.open(note, QStringLiteral("password1")));
+    const std::shared_ptr<TabResources> noteTab = f.active().resources;
+    if (copyTab)
+        QVERIFY(f.open(copy, QStringLiteral("password1")));
+    if (edited) {
+        for (const OpenNote& tab : f.state().openNotes)
+            if (tab.filePath != other)
+                WorkspaceFixture::type(tab, QStringLiteral(" mine"));
+    }
+    if (marked) {
+        // The other device's version arrives as the note, this one's text as the copy.
+        writeNoteFile(note, kNoteBody, QStringLiteral("password1"));
+        f.ws->checkOpenFiles();
+        QCOMPARE(noteTab->diskState(), DiskState::Changed);
+    }
+
+    QSignalSpy shownSpy(&f.ws->resolving(), &ResolveFlow::comparisonShown);
+    f.ws->resolveCopy(note, copy);
+    QVERIFY(answerVerifyPassword(f.layer, QStringLiteral("password1")));
+    QTRY_COMPARE(shownSpy.size(), 1);
+    auto* view = f.top<CompareView>();
+    QVERIFY(view);
+    if (keep == QLatin1String("merge")) {
+        QTextCursor cursor(view->oursText()->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QStringLiteral("\nTea"));
+        keep = QStringLiteral("keepOursButton");
+    }
+    const bool merged = view->oursText()->toPlainText().contains(QStringLiteral("Tea"));
+    button(view, keep)->click();
+    auto* ask = f.top<ChoiceDialog>();
+    QVERIFY(ask);
+    // Unsaved edits go only after the question says so.
+    QCOMPARE(ask->messageLabel()->text().contains(QStringLiteral("not saved")), edited);
+    QSignalSpy resolved(&f.ws->resolving(), &ResolveFlow::resolved);
+    ask->button(QStringLiteral("resolveButton"))->click();
+    if (merged)
+        QVERIFY(f.givePassword(QStringLiteral("password1")));
+    QTRY_COMPARE(resolved.size(), 1);
+
+    QCOMPARE(f.state().openNotes.size(), 2);
+    const OpenNote& tab = f.state().openNotes.at(1);
+    QVERIFY(tab.resources == noteTab);
+    QCOMPARE(tab.filePath, std::optional<QString>(note));
+    QCOMPARE(tab.editorController()->document()->toPlainText(), shown);
+    QVERIFY(!_hasUnsavedChanges(tab));
+    QCOMPARE(noteTab->diskState(), DiskState::Unchanged);
+    f.ws->checkOpenFiles();
+    QCOMPARE(noteTab->diskState(), DiskState::Unchanged);
+    // A save goes straight to its password: no question about a change made outside.
+    f.ws->switchToTab(1);
+    f.ws->_saveNote();
+    QVERIFY(f.top<PasswordDialog>());
 }
 
 KELVARA_WIDGET_TEST_MAIN(TestResolveConflicts)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/encryption_service.h"
+#include "core/note_document.h"
 #include "dialogs/overlay_layer.h"
 #include "dialogs/password_dialog.h"
 #include "dialogs/secret_field.h"
@@ -43,6 +44,40 @@ inline std::optional<QByteArray> opensslDecrypt(const QString& path, const QStri
 inline void writeNoteFile(const QString& path, const QString& json, const QString& password) {
     QDir().mkpath(QFileInfo(path).path());
     Sandbox::writeFile(path, EncryptionService::encryptText(json, password).toLatin1());
+}
+
+// A note with a heading, bold text, a link and a bulleted list, in its stored form.
+inline const QString kFormattedBody = QStringLiteral(
+    "[{\"insert\":\"Groceries\"},{\"insert\":\"\\n\",\"attributes\":{\"heading\":1}},"
+    "{\"insert\":\"Buy \"},{\"insert\":\"fresh\",\"attributes\":{\"b\":true}},"
+    "{\"insert\":\" milk at \"},{\"insert\":\"the shop\",\"attributes\":{\"a\":"
+    "\"https://example.com/\"}},{\"insert\":\"\\nEggs\"},{\"insert\":\"\\n\",\"attributes\":"
+    "{\"block\":\"ul\"}},{\"insert\":\"Bread\"},{\"insert\":\"\\n\",\"attributes\":"
+    "{\"block\":\"ul\"}}]");
+
+// The attributes (compact JSON, empty for none) of the line of a stored body whose text is
+// `line`, or of the run of text holding `piece`; absent when the body has no such line or run.
+inline std::optional<QByteArray> lineAttributesIn(const QByteArray& body, const QString& line) {
+    QString current;
+    for (const NoteOperation& op : NoteDocument::parse(body).operations) {
+        for (QChar c : op.text) {
+            if (c != QLatin1Char('\n')) {
+                current += c;
+                continue;
+            }
+            if (current == line)
+                return op.attributes.empty() ? QByteArray() : compactJson(op.attributes);
+            current.clear();
+        }
+    }
+    return std::nullopt;
+}
+inline std::optional<QByteArray> runAttributesIn(const QByteArray& body, const QString& piece) {
+    for (const NoteOperation& op : NoteDocument::parse(body).operations) {
+        if (op.text.contains(piece))
+            return op.attributes.empty() ? QByteArray() : compactJson(op.attributes);
+    }
+    return std::nullopt;
 }
 
 // What the toasts over `layer` say, oldest first.

@@ -6,16 +6,19 @@
 #include "core/note_repository.h"
 #include "core/paths.h"
 #include "dialogs/choice_dialog.h"
+#include "dialogs/password_dialog.h"
+#include "document/document_conversion.h"
 #include "document/editor_controller.h"
 #include "open_flow.h"
 #include "password_check.h"
 #include "save_flow.h"
 #include "session/ui_delivery.h"
 #include "session/unsaved_changes.h"
+#include "work_in_flight.h"
 #include "workspace/compare_view.h"
 
+#include <QDateTime>
 #include <QFileInfo>
-#include <QTextCursor>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace kelvara {
@@ -139,6 +142,7 @@ void CompareFlow::showComparison(const std::shared_ptr<TabResources>& tab, const
     if (!context_.find(*tab))
         return;
     const QStringList ours = editorLines(*tab);
+    const QString oursBody = QString::fromUtf8(tab->currentJson());
     // A long note's lines are found and matched away from the window.
     QFuture<Prepared> prepared = QtConcurrent::run([ours, text = outside.plainText] {
         Prepared p;
@@ -147,7 +151,7 @@ void CompareFlow::showComparison(const std::shared_ptr<TabResources>& tab, const
         return p;
     });
     QPointer<CompareFlow> self(this);
-    deliverOnUiThread<Prepared>(prepared, this, [self, tab, outside, ours](Prepared p) {
+    deliverOnUiThread<Prepared>(prepared, this, [self, tab, outside, oursBody](Prepared p) {
         if (!self || !self->context_.find(*tab) || !self->context_.overlay())
             return;
         CompareView::Sides sides;
@@ -155,15 +159,16 @@ void CompareFlow::showComparison(const std::shared_ptr<TabResources>& tab, const
         sides.theirsTitle = tr("Changed outside Kelvara");
         sides.keepTheirs = tr("Keep Outside Version");
         sides.keepOurs = tr("Keep Mine");
-        sides.ours = ours;
-        sides.theirs = std::move(p.theirs);
+        sides.ours = oursBody;
+        sides.theirs = outside.plainText;
+        sides.theirsLines = std::move(p.theirs);
         sides.diff = std::move(p.diff);
         CompareView::Answers answers;
         answers.keepTheirs = [self, tab, outside] {
             if (self)
                 self->keepTheirs(tab, outside);
         };
-        answers.keepOurs = [self, tab, outside](const std::optional<QString>& edited) {
+        answers.keepOurs = [self, tab, outside](const std::optional<QByteArray>& edited) {
             if (self)
                 self->keepOurs(tab, outside, edited);
         };
@@ -194,9 +199,9 @@ void CompareFlow::keepTheirs(const std::shared_ptr<TabResources>& tab, const Out
                   self->reopenAs(tab, outside);
           }},
          {QStringLiteral("saveMineCopyButton"), tr("Save Mine as Copy"),
-          [self, tab] {
+          [self, tab, outside] {
               if (self)
-                  self->saving_.saveCopy(tab, {});
+                  self->saveMineAsCopy(tab, outside);
           }}},
         [self, tab] {
             if (self)
@@ -206,22 +211,68 @@ void CompareFlow::keepTheirs(const std::shared_ptr<TabResources>& tab, const Out
     context_.overlay()->showDialog(dialog);
 }
 
+void CompareFlow::saveMineAsCopy(const std::shared_ptr<TabResources>& tab, const Outside& outside) {
+    if (!context_.find(*tab) || !context_.overlay())
+        return;
+    QPointer<CompareFlow> self(this);
+    PasswordDialog::open(context_.overlay(), [self, tab, outside](const QString& password) {
+        if (!self || !self->context_.find(*tab))
+            return;
+        const QString folder = QFileInfo(outside.path).path();
+        const QString title =
+            SaveFlow::freeCopyTitle(folder, tab->titleController()->text().trimmed());
+        const Note copy{std::nullopt, title, QString::fromUtf8(tab->currentJson()),
+                        QDateTime::currentDateTime(), QString()};
+        WorkInFlight& work = self->context_.work();
+        work.saveStarted(tab.get());
+        whenFinished<bool>(
+            self->context_.viewModel().insertNote(copy, password, folder), self,
+            [self, tab, outside, title](const QFuture<bool>& done) {
+                if (!self)
+                    return;
+                self->context_.work().saveEnded(tab.get());
+                if (const auto written = attempt([&done] { return done.result(); }); !written) {
+                    self->context_.tell(written.prefixed(tr("Error saving the copy: ")));
+                    self->context_.restoreFocus(tab);
+                    self->context_.work().reportIfIdle();
+                    return;
+                }
+                debugLog(QStringLiteral("Own version kept as a copy beside: ") + outside.path);
+                self->reopenAs(tab, outside);
+                self->context_.toastSuccess(tr("Your version was saved as \"%1\"").arg(title));
+                self->context_.work().reportIfIdle();
+            });
+    });
+}
+
 void CompareFlow::reopenAs(const std::shared_ptr<TabResources>& tab, const Outside& outside) {
     if (!context_.find(*tab))
         return;
     debugLog(QStringLiteral("Own version discarded for the one on disk: ") + outside.path);
+    if (opening_.showAsStored(tab, outside.note, outside.path, outside.plainText)) {
+        context_.restoreFocus(tab);
+        return;
+    }
+    // A text the tab cannot take in place opens in a new tab at the old one's place.
     opening_.openVerifiedNote(outside.note, outside.path, outside.plainText, tab);
 }
 
 void CompareFlow::keepOurs(const std::shared_ptr<TabResources>& tab, const Outside& outside,
-                           const std::optional<QString>& edited) {
+                           const std::optional<QByteArray>& edited) {
     if (!context_.find(*tab) || !context_.overlay())
         return;
-    // What was typed in the comparison becomes the tab's body, as one step undo takes back.
+    // What was edited in the comparison becomes the tab's body with its formatting, as one
+    // step undo takes back.
     if (edited) {
-        QTextCursor cursor(tab->editorController()->document());
-        cursor.select(QTextCursor::Document);
-        cursor.insertText(*edited);
+        const FlowResult<> taken = attempt([&] {
+            editor::replaceDocument(*tab->editorController()->document(),
+                                    NoteDocument::parse(*edited));
+        });
+        if (!taken) {
+            context_.tell(taken.prefixed(tr("Cannot keep your version: ")));
+            context_.restoreFocus(tab);
+            return;
+        }
     }
     QPointer<CompareFlow> self(this);
     const FileFingerprint seen = outside.seen;

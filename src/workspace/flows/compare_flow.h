@@ -52,7 +52,10 @@ private:
     void showComparison(const std::shared_ptr<TabResources>& tab, const Outside& outside);
     void keepTheirs(const std::shared_ptr<TabResources>& tab, const Outside& outside);
     void keepOurs(const std::shared_ptr<TabResources>& tab, const Outside& outside,
-                  const std::optional<QString>& edited);
+                  const std::optional<QByteArray>& edited);
+    // The user's version saved as a copy beside the note, after its password; then the tab
+    // shows the other version.
+    void saveMineAsCopy(const std::shared_ptr<TabResources>& tab, const Outside& outside);
     // Shows the other version in the tab's place, the tab's own text given up.
     void reopenAs(const std::shared_ptr<TabResources>& tab, const Outside& outside);
 

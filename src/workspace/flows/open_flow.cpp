@@ -5,6 +5,7 @@
 #include "core/file_io.h"
 #include "core/note_repository.h"
 #include "dialogs/verify_password_form.h"
+#include "document/document_conversion.h"
 #include "document/editor_controller.h"
 #include "flow_context.h"
 #include "session/ui_delivery.h"
@@ -128,6 +129,38 @@ void OpenFlow::openVerifiedNote(const Note& note, const QString& path, const QSt
             emit openingEnded();
             showOpenedNote(note, path, plainText, std::move(body), replacing);
         });
+}
+
+bool OpenFlow::showAsStored(const std::shared_ptr<TabResources>& tab, const Note& note,
+                            const QString& path, const QString& plainText) {
+    const FlowContext::FoundTab found = context_.find(*tab);
+    if (!found || tab->editorController()->isReadOnly() || plainText.size() > kOpenAtOnce)
+        return false;
+    std::optional<NoteDocument> document;
+    try {
+        document = NoteDocument::parse(QStringView(plainText));
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (!editor::fitsEditor(editor::shapeOf(document->operations)))
+        return false;
+    editor::EditorController* editor = tab->editorController();
+    editor::replaceDocument(*editor->document(), *document);
+    editor->document()->clearUndoRedoStacks();
+    editor->collapseSelectionToStart();
+    if (tab->titleController()->text() != note.title)
+        tab->titleController()->setText(note.title);
+    tab->setFileState(fingerprintOf(note.content.toUtf8(), -1));
+    tab->setDiskState(DiskState::Unchanged);
+    QByteArray baseline = tab->currentJson();
+    const QString savedContent =
+        baseline == plainText.toUtf8() ? plainText : QString::fromUtf8(baseline);
+    tab->primeBaseline(savedContent, std::move(baseline), editor->length());
+    OpenNote next = found.record.copyWith(savedContent, note);
+    next.filePath = path;
+    context_.notifier().updateOpenNote(found.index, next);
+    debugLog(QStringLiteral("Tab shows the note as stored: ") + path);
+    return true;
 }
 
 void OpenFlow::cancelOpening() {

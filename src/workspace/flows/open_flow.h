@@ -38,6 +38,12 @@ public:
     // meanwhile, and it stays as it is when the open fails or is abandoned.
     void openVerifiedNote(const Note& note, const QString& path, const QString& plainText,
                           std::shared_ptr<TabResources> replacing = nullptr);
+    // An open tab shows `plainText`, the text its file `path` holds now (as `note`, read or just
+    // written by the program): in place, not marked as changed outside, with nothing unsaved
+    // and no undo back to what it showed. False, with the tab untouched, for a text the tab
+    // cannot take in place (one to show read-only, or no document).
+    bool showAsStored(const std::shared_ptr<TabResources>& tab, const Note& note,
+                      const QString& path, const QString& plainText);
     // Whether a note is being made ready to open, and which.
     bool isOpening() const { return opening_.has_value(); }
     // Abandons the open under way: no tab comes of it, nothing else changes.

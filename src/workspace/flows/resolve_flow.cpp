@@ -1,5 +1,6 @@
 #include "resolve_flow.h"
 
+#include "close_flow.h"
 #include "core/debug_log.h"
 #include "core/encryption_service.h"
 #include "core/errors.h"
@@ -10,8 +11,10 @@
 #include "dialogs/choice_dialog.h"
 #include "dialogs/password_dialog.h"
 #include "document/line_diff.h"
+#include "open_flow.h"
 #include "password_check.h"
 #include "session/ui_delivery.h"
+#include "session/unsaved_changes.h"
 
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
@@ -34,23 +37,16 @@ QStringList documentLines(const QString& stored) {
     return text.split(QLatin1Char('\n'));
 }
 
-// A merged text, typed as plain lines, as a stored body.
-QString documentOf(const QString& plain) {
-    NoteDocument doc;
-    NoteOperation op;
-    op.text = plain.endsWith(QLatin1Char('\n')) ? plain : plain + QLatin1Char('\n');
-    doc.operations.push_back(op);
-    return QString::fromUtf8(doc.toJson());
-}
-
 QString fileName(const QString& path) {
     return displayText(QFileInfo(path).fileName());
 }
 
 } // namespace
 
-ResolveFlow::ResolveFlow(FlowContext& context, PasswordCheck& passwords, QObject* parent)
-    : QObject(parent), context_(context), passwords_(passwords) {}
+ResolveFlow::ResolveFlow(FlowContext& context, PasswordCheck& passwords, OpenFlow& opening,
+                         CloseFlow& closing, QObject* parent)
+    : QObject(parent), context_(context), passwords_(passwords), opening_(opening),
+      closing_(closing) {}
 
 void ResolveFlow::resolveCopy(const QString& notePath, const QString& copyPath) {
     Pair pair;
@@ -116,6 +112,7 @@ void ResolveFlow::askPasswords(Pair pair) {
                 if (!self)
                     return;
                 pair.second.text = text;
+                pair.secondPassword = true;
                 self->show(pair);
             });
         });
@@ -146,8 +143,9 @@ void ResolveFlow::showPrepared(const Pair& pair, Prepared prepared) {
     sides.theirsTitle = pair.second.label;
     sides.keepTheirs = pair.isCopy ? tr("Keep Copy") : tr("Keep Second");
     sides.keepOurs = pair.isCopy ? tr("Keep Note") : tr("Keep First");
-    sides.ours = std::move(prepared.first);
-    sides.theirs = std::move(prepared.second);
+    sides.ours = pair.first.text;
+    sides.theirs = pair.second.text;
+    sides.theirsLines = std::move(prepared.second);
     sides.diff = std::move(prepared.diff);
     QPointer<ResolveFlow> self(this);
     CompareView::Answers answers;
@@ -155,7 +153,7 @@ void ResolveFlow::showPrepared(const Pair& pair, Prepared prepared) {
         if (self)
             self->keep(pair, false, std::nullopt);
     };
-    answers.keepOurs = [self, pair](const std::optional<QString>& edited) {
+    answers.keepOurs = [self, pair](const std::optional<QByteArray>& edited) {
         if (self)
             self->keep(pair, true, edited);
     };
@@ -165,7 +163,7 @@ void ResolveFlow::showPrepared(const Pair& pair, Prepared prepared) {
     emit comparisonShown();
 }
 
-void ResolveFlow::keep(const Pair& pair, bool first, const std::optional<QString>& merged) {
+void ResolveFlow::keep(const Pair& pair, bool first, const std::optional<QByteArray>& merged) {
     if (!context_.overlay())
         return;
     const QString note = fileName(pair.notePath);
@@ -193,19 +191,26 @@ void ResolveFlow::keep(const Pair& pair, bool first, const std::optional<QString
                       .arg(note, kept.label.toLower(), dropped.label.toLower());
         action = tr("Keep %1").arg(kept.label);
     }
+    if (const QString password = passwordSentence(pair, first, merged.has_value(), false);
+        !password.isEmpty())
+        message += QLatin1Char(' ') + password;
+    if (const QString unsaved = unsavedInTabs(pair); !unsaved.isEmpty())
+        message += QLatin1Char(' ') + unsaved;
     QPointer<ResolveFlow> self(this);
     auto go = [self, pair, first, merged] {
         if (!self)
             return;
         if (!merged) {
             const Version& k = first ? pair.first : pair.second;
-            self->finish(pair, k.note.content.toLatin1());
+            self->finish(pair, k.note.content.toLatin1(), k.text,
+                         passwordSentence(pair, first, false, true));
             return;
         }
         PasswordDialog::open(self->context_.overlay(), [self, pair, merged](const QString& pw) {
-            if (self)
-                self->finish(pair,
-                             EncryptionService::encryptText(documentOf(*merged), pw).toLatin1());
+            if (!self)
+                return;
+            const QString text = QString::fromUtf8(*merged);
+            self->finish(pair, EncryptionService::encryptText(text, pw).toLatin1(), text, {});
         });
     };
     auto* dialog = new ChoiceDialog(tr("Resolve Conflict"), message,
@@ -214,7 +219,19 @@ void ResolveFlow::keep(const Pair& pair, bool first, const std::optional<QString
     context_.overlay()->showDialog(dialog);
 }
 
-void ResolveFlow::finish(const Pair& pair, const QByteArray& stored) {
+QString ResolveFlow::passwordSentence(const Pair& pair, bool first, bool merged, bool after) {
+    if (first || merged || !pair.secondPassword)
+        return {};
+    if (pair.isCopy)
+        return after ? tr("The note now opens with the copy's password.")
+                     : tr("The note then opens with the copy's password.");
+    const QString version = pair.second.label.toLower();
+    return after ? tr("The note now opens with the password of %1.").arg(version)
+                 : tr("The note then opens with the password of %1.").arg(version);
+}
+
+void ResolveFlow::finish(const Pair& pair, const QByteArray& stored, const QString& text,
+                         const QString& toast) {
     // The note's file is written in full before the copy goes: a failed write leaves both.
     const bool sameFile = !pair.isCopy || stored == pair.first.note.content.toLatin1();
     const FlowResult<> done = attempt([&] {
@@ -229,8 +246,49 @@ void ResolveFlow::finish(const Pair& pair, const QByteArray& stored) {
         return;
     }
     debugLog(QStringLiteral("Conflict resolved: ") + pair.notePath);
-    context_.toastSuccess(tr("Conflict resolved"));
+    Note written = pair.first.note;
+    written.content = QString::fromLatin1(stored);
+    written.filePath = pair.notePath;
+    followInTabs(pair, written, text);
+    context_.toastSuccess(toast.isEmpty() ? tr("Conflict resolved")
+                                          : tr("Conflict resolved. %1").arg(toast));
     emit resolved(pair.notePath);
+}
+
+QList<OpenNote> ResolveFlow::tabsOf(const Pair& pair) const {
+    QList<OpenNote> tabs;
+    for (const OpenNote& tab : context_.state().openNotes) {
+        if (tab.filePath &&
+            (*tab.filePath == pair.notePath || (pair.isCopy && *tab.filePath == pair.second.path)))
+            tabs.append(tab);
+    }
+    return tabs;
+}
+
+QString ResolveFlow::unsavedInTabs(const Pair& pair) const {
+    QStringList titles;
+    for (const OpenNote& tab : tabsOf(pair)) {
+        if (_hasUnsavedChanges(tab))
+            titles << QStringLiteral("\"%1\"").arg(fileName(*tab.filePath));
+    }
+    if (titles.isEmpty())
+        return {};
+    return tr("The changes not saved in the open tab of %1 are discarded.")
+        .arg(titles.join(tr(" and ")));
+}
+
+void ResolveFlow::followInTabs(const Pair& pair, const Note& written, const QString& text) {
+    for (const OpenNote& tab : tabsOf(pair)) {
+        if (!context_.find(*tab.resources))
+            continue;
+        if (*tab.filePath == pair.notePath &&
+            opening_.showAsStored(tab.resources, written, pair.notePath, text))
+            continue;
+        closing_.closeTab(tab.resources);
+        // A text the tab cannot take in place opens afresh, as opening the note shows it.
+        if (*tab.filePath == pair.notePath)
+            opening_.openVerifiedNote(written, pair.notePath, text);
+    }
 }
 
 } // namespace kelvara
