@@ -92,19 +92,14 @@ void NotesScreenStateNotifier::addOpenNote(const OpenNote& tab) {
 }
 
 void NotesScreenStateNotifier::updateOpenNote(int index, const OpenNote& tab) {
-    if (index < 0 || index >= state_.openNotes.size())
-        return;
-    QList<OpenNote> tabs = state_.openNotes;
-    tabs[index] = tab;
-    {
-        NotesScreenState::Changes c;
-        c.openNotes = std::move(tabs);
-        install(state_.copyWith(std::move(c)));
-    }
-    _updateNoteState();
+    setOpenNote(index, tab, false);
 }
 
 void NotesScreenStateNotifier::replaceOpenNote(int index, const OpenNote& tab) {
+    setOpenNote(index, tab, true);
+}
+
+void NotesScreenStateNotifier::setOpenNote(int index, const OpenNote& tab, bool makeActive) {
     if (index < 0 || index >= state_.openNotes.size())
         return;
     QList<OpenNote> tabs = state_.openNotes;
@@ -112,7 +107,8 @@ void NotesScreenStateNotifier::replaceOpenNote(int index, const OpenNote& tab) {
     {
         NotesScreenState::Changes c;
         c.openNotes = std::move(tabs);
-        c.activeNoteIndex = index;
+        if (makeActive)
+            c.activeNoteIndex = index;
         install(state_.copyWith(std::move(c)));
     }
     _updateNoteState();

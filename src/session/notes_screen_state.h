@@ -108,6 +108,7 @@ signals:
     void changed();
 
 private:
+    void setOpenNote(int index, const OpenNote& tab, bool makeActive);
     void install(NotesScreenState next);
     void _updateNoteState();
     void onTabChanged();

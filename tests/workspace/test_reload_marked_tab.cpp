@@ -23,6 +23,13 @@ QString shownText(ScreenFixture& f) {
     return s.openNotes.at(s.activeNoteIndex).editorController()->document()->toPlainText();
 }
 
+// "Shared.txt" written under "password1" and opened in a tab.
+bool openShared(ScreenFixture& f, const QString& file) {
+    writeNoteFile(file, kBody, QStringLiteral("password1"));
+    return f.waitForTree() && f.open(file, QStringLiteral("password1")) &&
+           QTest::qWaitFor([&f] { return !f.state().openNotes.isEmpty(); }, 5000);
+}
+
 } // namespace
 
 class TestReloadMarkedTab : public QObject {
@@ -50,10 +57,7 @@ void TestReloadMarkedTab::reloadShowsTheFileAsItIs() {
     QFETCH(QString, answer);
     ScreenFixture f;
     const QString file = f.path(QStringLiteral("Shared.txt"));
-    writeNoteFile(file, kBody, QStringLiteral("password1"));
-    QVERIFY(f.waitForTree());
-    QVERIFY(f.open(file, QStringLiteral("password1")));
-    QTRY_VERIFY(!f.state().openNotes.isEmpty());
+    QVERIFY(openShared(f, file));
     EditorPanel* panel = partsOf(f.screen).editorPanel();
     QVERIFY(!panel->outsideBar()->isVisible());
     if (edited) {
@@ -106,10 +110,7 @@ void TestReloadMarkedTab::reloadShowsTheFileAsItIs() {
 void TestReloadMarkedTab::aGoneNoteOffersToSaveItsText() {
     ScreenFixture f;
     const QString file = f.path(QStringLiteral("Shared.txt"));
-    writeNoteFile(file, kBody, QStringLiteral("password1"));
-    QVERIFY(f.waitForTree());
-    QVERIFY(f.open(file, QStringLiteral("password1")));
-    QTRY_VERIFY(!f.state().openNotes.isEmpty());
+    QVERIFY(openShared(f, file));
     EditorPanel* panel = partsOf(f.screen).editorPanel();
     QVERIFY(QFile::remove(file));
     QTRY_VERIFY_WITH_TIMEOUT(panel->outsideBar()->isVisible(), 10000);

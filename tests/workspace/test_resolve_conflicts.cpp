@@ -25,6 +25,20 @@ QPushButton* button(QWidget* in, const QString& name) {
     return in->findChild<QPushButton*>(name);
 }
 
+// Presses `keep` ("keepOursButton", "keepTheirsButton") in the comparison; "merge" first adds a
+// line to the note's side and keeps that. Gives whether the kept text is a merge.
+bool keepIn(CompareView* view, QString& keep) {
+    const bool merge = keep == QLatin1String("merge");
+    if (merge) {
+        QTextCursor cursor(view->oursText()->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QStringLiteral("\nTea"));
+        keep = QStringLiteral("keepOursButton");
+    }
+    button(view, keep)->click();
+    return merge;
+}
+
 } // namespace
 
 class TestResolveConflicts : public QObject {
@@ -83,14 +97,7 @@ void TestResolveConflicts::copyResolvesToOneNote() {
     QCOMPARE(view->theirsText()->accessibleName(),
              QStringLiteral("Conflict copy, 2 Jan 2027 11:01"));
     QCOMPARE(view->differenceCount(), 1);
-    if (keep == QLatin1String("merge")) {
-        QTextCursor cursor(view->oursText()->document());
-        cursor.movePosition(QTextCursor::End);
-        cursor.insertText(QStringLiteral("\nTea"));
-        keep = QStringLiteral("keepOursButton");
-    }
-    const bool merged = view->oursText()->toPlainText().contains(QStringLiteral("Tea"));
-    button(view, keep)->click();
+    const bool merged = keepIn(view, keep);
     auto* ask = f.top<ChoiceDialog>();
     QVERIFY(ask);
     // The question names the copy that goes.
@@ -260,14 +267,7 @@ void TestResolveConflicts::openTabsFollowTheResult() {
     QTRY_COMPARE(shownSpy.size(), 1);
     auto* view = f.top<CompareView>();
     QVERIFY(view);
-    if (keep == QLatin1String("merge")) {
-        QTextCursor cursor(view->oursText()->document());
-        cursor.movePosition(QTextCursor::End);
-        cursor.insertText(QStringLiteral("\nTea"));
-        keep = QStringLiteral("keepOursButton");
-    }
-    const bool merged = view->oursText()->toPlainText().contains(QStringLiteral("Tea"));
-    button(view, keep)->click();
+    const bool merged = keepIn(view, keep);
     auto* ask = f.top<ChoiceDialog>();
     QVERIFY(ask);
     // Unsaved edits go only after the question says so.
