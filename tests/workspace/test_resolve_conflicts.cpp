@@ -250,7 +250,9 @@ void TestResolveConflicts::openTabsFollowTheResult() {
     if (copyTab)
         QVERIFY(f.open(copy, QStringLiteral("password1")));
     if (edited) {
-        for (const OpenNote& tab : f.state().openNotes)
+        // Typing installs a new record: the tabs are walked in a copy of this one.
+        const QList<OpenNote> tabs = f.state().openNotes;
+        for (const OpenNote& tab : tabs)
             if (tab.filePath != other)
                 WorkspaceFixture::type(tab, QStringLiteral(" mine"));
     }
