@@ -23,7 +23,7 @@ namespace kelvara {
 namespace {
 constexpr int kPadH = 16;
 constexpr int kButton = 40;
-constexpr int kCopyIndent = 24;
+constexpr int kCopyIndent = 12;
 } // namespace
 
 // ---- SearchResultsModel --------------------------------------------------------------------
@@ -178,9 +178,11 @@ void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     }
     if (const int copies = index.data(SearchResultsModel::ConflictCopiesRole).toInt(); copies > 0)
         titleBox.setRight(drawCountBadge(painter, titleBox, copies, option.font) - 8);
+    // A copy's time is no title, and has to fit the narrowest panel whole.
     if (copy) {
         titleFont.setBold(false);
         titleFont.setItalic(true);
+        titleFont.setPixelSize(14);
     }
     painter->setFont(titleFont);
     painter->setPen(titleColor);
