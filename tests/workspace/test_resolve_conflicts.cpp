@@ -155,7 +155,9 @@ void TestResolveConflicts::gitMarkersOpenAsTwoVersions() {
     button(view, QStringLiteral("keepTheirsButton"))->click();
     auto* ask = f.top<ChoiceDialog>();
     QVERIFY(ask);
-    QVERIFY(ask->messageLabel()->text().contains(QStringLiteral("version head")));
+    // The versions are named as their headings name them, the branch as git gives it.
+    QCOMPARE(ask->messageLabel()->text(),
+             QStringLiteral("\"Shared.txt\" keeps version laptop; version HEAD is kept nowhere."));
     QSignalSpy resolved(&f.ws->resolving(), &ResolveFlow::resolved);
     ask->button(QStringLiteral("resolveButton"))->click();
     QTRY_COMPARE(resolved.size(), 1);

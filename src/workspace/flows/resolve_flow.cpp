@@ -23,6 +23,12 @@ namespace kelvara {
 
 namespace {
 
+// A heading ("Version HEAD") inside a sentence: its first letter small, the branch's name as
+// git gives it.
+QString inSentence(const QString& label) {
+    return label.isEmpty() ? label : label.first(1).toLower() + label.sliced(1);
+}
+
 QStringList documentLines(const QString& stored) {
     QString text;
     try {
@@ -188,7 +194,7 @@ void ResolveFlow::keep(const Pair& pair, bool first, const std::optional<QByteAr
         action = first ? tr("Remove Copy") : tr("Use Copy and Remove It");
     } else {
         message = tr("\"%1\" keeps %2; %3 is kept nowhere.")
-                      .arg(note, kept.label.toLower(), dropped.label.toLower());
+                      .arg(note, inSentence(kept.label), inSentence(dropped.label));
         action = tr("Keep %1").arg(kept.label);
     }
     if (const QString password = passwordSentence(pair, first, merged.has_value(), false);
@@ -225,7 +231,7 @@ QString ResolveFlow::passwordSentence(const Pair& pair, bool first, bool merged,
     if (pair.isCopy)
         return after ? tr("The note now opens with the copy's password.")
                      : tr("The note then opens with the copy's password.");
-    const QString version = pair.second.label.toLower();
+    const QString version = inSentence(pair.second.label);
     return after ? tr("The note now opens with the password of %1.").arg(version)
                  : tr("The note then opens with the password of %1.").arg(version);
 }
