@@ -136,6 +136,9 @@ CompareView::CompareView(Sides sides, Answers answers, QWidget* parent)
     keep->addWidget(cancel);
     keep->addWidget(keepTheirs);
     keep->addWidget(keepOurs);
+    keepOurs_ = keepOurs;
+    keepOursLabel_ = sides.keepOurs;
+    keepOursEditedLabel_ = sides.keepOursEdited;
     connect(cancel, &QPushButton::clicked, this, [this] { closeRequested(); });
     connect(keepTheirs, &QPushButton::clicked, this, [this] { finish(answers_.keepTheirs); });
     connect(keepOurs, &QPushButton::clicked, this, [this] {
@@ -176,6 +179,13 @@ void CompareView::rediff() {
     diff_ = diffLines(ours_->toPlainText().split(QLatin1Char('\n')), theirsLines_);
     current_ = std::min(current_, differenceCount() - 1);
     remark();
+    // The button says what keeping the left side now does.
+    if (!keepOursEditedLabel_.isEmpty()) {
+        const QString label =
+            oursDocument_->toJson() != oursLoaded_ ? keepOursEditedLabel_ : keepOursLabel_;
+        keepOurs_->setText(label);
+        keepOurs_->setAccessibleName(tr("%1, the version on the left").arg(label));
+    }
 }
 
 void CompareView::updateCounts() {

@@ -10,6 +10,7 @@
 #include <optional>
 
 class QLabel;
+class QPushButton;
 class QTextEdit;
 
 namespace kelvara {
@@ -35,6 +36,9 @@ public:
         QString theirsTitle; // "Changed outside Kelvara", "Conflict copy, 2 Jan 2027 11:01"
         QString keepTheirs;  // the button that keeps the right side: "Keep Outside Version"
         QString keepOurs;    // the button that keeps the left side: "Keep Mine"
+        // What that button says once the left side was edited, when it says something else
+        // then ("Keep Merged"); empty to keep its words.
+        QString keepOursEdited;
         // The stored bodies (a decrypted note's text; one that is no document shows as plain).
         QString ours;
         QString theirs;
@@ -72,6 +76,9 @@ private:
     editor::EditorController* oursDocument_;
     editor::EditorController* theirsDocument_;
     QByteArray oursLoaded_; // the left side's stored form before any edit
+    QPushButton* keepOurs_ = nullptr;
+    QString keepOursLabel_;
+    QString keepOursEditedLabel_;
     editor::EditorView* ours_;
     editor::EditorView* theirs_;
     QLabel* count_;

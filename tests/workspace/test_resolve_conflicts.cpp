@@ -34,6 +34,8 @@ bool keepIn(CompareView* view, QString& keep) {
         cursor.movePosition(QTextCursor::End);
         cursor.insertText(QStringLiteral("\nTea"));
         keep = QStringLiteral("keepOursButton");
+        // Once the left side is edited, its button says what keeping it does.
+        [&] { QTRY_COMPARE(button(view, keep)->text(), QStringLiteral("Keep Merged")); }();
     }
     button(view, keep)->click();
     return merge;

@@ -149,6 +149,7 @@ void ResolveFlow::showPrepared(const Pair& pair, Prepared prepared) {
     sides.theirsTitle = pair.second.label;
     sides.keepTheirs = pair.isCopy ? tr("Keep Copy") : tr("Keep Second");
     sides.keepOurs = pair.isCopy ? tr("Keep Note") : tr("Keep First");
+    sides.keepOursEdited = tr("Keep Merged");
     sides.ours = pair.first.text;
     sides.theirs = pair.second.text;
     sides.theirsLines = std::move(prepared.second);
