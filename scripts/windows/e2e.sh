@@ -31,6 +31,26 @@ user="$(ls "$c/users" | grep -v -x -e Public | head -1)"
 notes="$c/users/$user/Documents/kelvara/notes"
 settings="$c/users/$user/AppData/Roaming/Kelvara"
 
+# Waits (at most 30 s) until no window named $1 is left: an ended program's window can stay
+# mapped for a moment, and a search that meets it as it goes fails with an X error.
+gone() {
+  for _ in $(seq 300); do
+    xdotool search --name "$1" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  fail "a window named $1 stayed after its program ended"
+}
+# The newest visible window named $1, looked for until one answers (at most 60 s).
+window_named() {
+  local found
+  for _ in $(seq 600); do
+    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1) || found=""
+    [ -n "$found" ] && { echo "$found"; return 0; }
+    sleep 0.1
+  done
+  fail "no window named $1"
+}
+
 # Milliseconds from start to the first visible window named $2 of the program $1 (started in
 # its folder), which is then ended.
 time_to_window() {
@@ -41,7 +61,7 @@ time_to_window() {
   until xdotool search --onlyvisible --name "$2" >/dev/null 2>&1; do sleep 0.02; done
   t1=$(date +%s%N)
   wineserver -k 2>/dev/null || true
-  sleep 1
+  gone "$2"
   echo $(( (t1 - t0) / 1000000 ))
 }
 if [ -n "${2:-}" ]; then
@@ -64,7 +84,7 @@ if [ -n "${2:-}" ]; then
 fi
 
 (cd "$program" && wine kelvara.exe >/dev/null 2>&1 &)
-win=$(xdotool search --sync --onlyvisible --name '^Kelvara$' | head -1)
+win=$(window_named '^Kelvara$')
 
 key() { xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true; xdotool key --delay 60 "$@"; }
 typed() { xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true; xdotool type --delay 60 "$1"; }
