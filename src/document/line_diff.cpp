@@ -1,5 +1,7 @@
 #include "line_diff.h"
 
+#include "core/note_document.h"
+
 #include <dtl/dtl.hpp>
 #include <string>
 #include <vector>
@@ -44,6 +46,20 @@ LineDiff diffLines(const QStringList& ours, const QStringList& theirs) {
             result.theirsChanged[j++] = true;
     }
     return result;
+}
+
+QStringList storedBodyLines(const QString& stored) {
+    QString text;
+    try {
+        const NoteDocument doc = NoteDocument::parse(QStringView(stored));
+        for (const NoteOperation& op : doc.operations)
+            text += op.isEmbed() ? QString(QChar(0xFFFC)) : op.text;
+        if (text.endsWith(QLatin1Char('\n')))
+            text.chop(1);
+    } catch (const std::exception&) {
+        text = stored;
+    }
+    return text.split(QLatin1Char('\n'));
 }
 
 } // namespace kelvara

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 #include <QStringList>
 
 namespace kelvara {
@@ -21,5 +22,9 @@ struct LineDiff {
 };
 
 LineDiff diffLines(const QStringList& ours, const QStringList& theirs);
+
+// The lines of a stored note body as the editor shows its text (an embed as U+FFFC); the
+// decrypted text itself when it is no document. What the comparisons diff.
+QStringList storedBodyLines(const QString& stored);
 
 } // namespace kelvara

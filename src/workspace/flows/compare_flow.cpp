@@ -9,6 +9,7 @@
 #include "dialogs/password_dialog.h"
 #include "document/document_conversion.h"
 #include "document/editor_controller.h"
+#include "document/line_diff.h"
 #include "open_flow.h"
 #include "password_check.h"
 #include "save_flow.h"
@@ -24,22 +25,6 @@
 namespace kelvara {
 
 namespace {
-
-// The lines of a stored body as the editor shows its text; the decrypted text itself when it
-// is no document.
-QStringList documentLines(const QString& stored) {
-    QString text;
-    try {
-        const NoteDocument doc = NoteDocument::parse(QStringView(stored));
-        for (const NoteOperation& op : doc.operations)
-            text += op.isEmbed() ? QString(QChar(0xFFFC)) : op.text;
-        if (text.endsWith(QLatin1Char('\n')))
-            text.chop(1);
-    } catch (const std::exception&) {
-        text = stored;
-    }
-    return text.split(QLatin1Char('\n'));
-}
 
 QStringList editorLines(const TabResources& tab) {
     return tab.editorController()->document()->toPlainText().split(QLatin1Char('\n'));
@@ -146,7 +131,7 @@ void CompareFlow::showComparison(const std::shared_ptr<TabResources>& tab, const
     // A long note's lines are found and matched away from the window.
     QFuture<Prepared> prepared = QtConcurrent::run([ours, text = outside.plainText] {
         Prepared p;
-        p.theirs = documentLines(text);
+        p.theirs = storedBodyLines(text);
         p.diff = diffLines(ours, p.theirs);
         return p;
     });

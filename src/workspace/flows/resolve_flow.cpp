@@ -29,20 +29,6 @@ QString inSentence(const QString& label) {
     return label.isEmpty() ? label : label.first(1).toLower() + label.sliced(1);
 }
 
-QStringList documentLines(const QString& stored) {
-    QString text;
-    try {
-        const NoteDocument doc = NoteDocument::parse(QStringView(stored));
-        for (const NoteOperation& op : doc.operations)
-            text += op.isEmbed() ? QString(QChar(0xFFFC)) : op.text;
-        if (text.endsWith(QLatin1Char('\n')))
-            text.chop(1);
-    } catch (const std::exception&) {
-        text = stored;
-    }
-    return text.split(QLatin1Char('\n'));
-}
-
 QString fileName(const QString& path) {
     return displayText(QFileInfo(path).fileName());
 }
@@ -129,8 +115,8 @@ void ResolveFlow::show(const Pair& pair) {
     QFuture<Prepared> prepared =
         QtConcurrent::run([first = pair.first.text, second = pair.second.text] {
             Prepared p;
-            p.first = documentLines(first);
-            p.second = documentLines(second);
+            p.first = storedBodyLines(first);
+            p.second = storedBodyLines(second);
             p.diff = diffLines(p.first, p.second);
             return p;
         });
